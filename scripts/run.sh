@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs, builds and starts the reference host with the screen; arguments go to qvhost.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${QV_BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+if [ ! -x "$build/bin/qvhost" ]; then
+    echo "qvhost is not part of this build yet; nothing to start."
+    exit 0
+fi
+exec "$build/bin/qvhost" "$@"
