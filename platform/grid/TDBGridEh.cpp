@@ -122,7 +122,8 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
 
 TDBGridEh::~TDBGridEh()
 {
-    // Columns are QObject children; drop the list first so nothing reads it while they go.
+    // The header goes with the QObject children; its last resizes must not reach
+    // a grid whose columns are already gone.
     disconnect(horizontalHeader(), nullptr, this, nullptr);
 }
 
@@ -447,7 +448,7 @@ TGridCoord TDBGridEh::MouseCoord(int x, int y) const
 
     if (titles->isVisible() && titles->rect().contains(titles->mapFrom(this, p)))
         cellRow = 0;
-    else if (vp->rect().contains(QPoint(qBound(0, inViewport.x(), vp->width() - 1), inViewport.y()))) {
+    else if (inViewport.y() >= 0 && inViewport.y() < vp->height()) {
         const int row = rowAt(inViewport.y());
         if (row >= 0)
             cellRow = row + TitleOffset();
