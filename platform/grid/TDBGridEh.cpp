@@ -190,7 +190,8 @@ void TDBGridEh::syncCurrentFromDataSet()
         const QModelIndex index = m_model->index(row, qMin(col, m_model->columnCount() - 1));
         if (index.isValid()) {
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            scrollTo(index);
+            if (isVisible())  // before the first layout the view has no height to scroll in
+                scrollTo(index);
         }
     } else {
         selectionModel()->clear();
@@ -394,6 +395,16 @@ void TDBGridEh::updateFrozen()
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     m_frozen->show();
     m_frozen->raise();
+}
+
+void TDBGridEh::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // Once laid out, bring the current record into view.
+    QMetaObject::invokeMethod(this, [this] {
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }, Qt::QueuedConnection);
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent *event)
