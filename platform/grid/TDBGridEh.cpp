@@ -32,7 +32,7 @@ namespace {
 // The title row: shows each column's sort marker and keeps the title alignment.
 class TitleHeader : public QHeaderView {
 public:
-    TitleHeader(TDBGridEh *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    TitleHeader(TDBGridEh *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {}
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
@@ -65,8 +65,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalHeader(new TitleHeader(grid));
+        setHorizontalHeader(new TitleHeader(grid, this));
         verticalHeader()->hide();
+        setAutoScroll(false);
         setShowGrid(false);
         setModel(grid->model());
         setSelectionModel(grid->selectionModel());
@@ -89,7 +90,7 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
 {
     m_model = new TDBGridEhModel(this);
     m_delegate = new CellDelegate(this);
-    setHorizontalHeader(new TitleHeader(this));
+    setHorizontalHeader(new TitleHeader(this, this));
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -387,10 +388,12 @@ void TDBGridEh::updateFrozen()
             m_frozen->setColumnWidth(i, columnWidth(i));
     }
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    m_frozen->horizontalHeader()->setVisible(horizontalHeader()->isVisible());
+    // Explicit visibility: before the grid is first shown nothing of it is visible.
+    const bool titles = !horizontalHeader()->isHidden();
+    m_frozen->horizontalHeader()->setVisible(titles);
     m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     const QRect vp = viewport()->geometry();
-    const int top = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().top() : vp.top();
+    const int top = titles ? horizontalHeader()->geometry().top() : vp.top();
     m_frozen->setGeometry(vp.left(), top, frozenWidth(), vp.bottom() - top + 1);
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     m_frozen->show();
@@ -400,8 +403,9 @@ void TDBGridEh::updateFrozen()
 void TDBGridEh::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
-    // Once laid out, bring the current record into view.
+    // Once laid out, place the frozen columns and bring the current record into view.
     QMetaObject::invokeMethod(this, [this] {
+        updateFrozen();
         if (currentIndex().isValid())
             scrollTo(currentIndex());
     }, Qt::QueuedConnection);
