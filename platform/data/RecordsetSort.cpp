@@ -3,6 +3,8 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/ExpressionLexer.h"
 
+#include <algorithm>
+
 RecordsetSort RecordsetSort::parse(const QString &text, const QVector<FieldDef> &fields, const FieldLookup &lookup)
 {
     using Kind = ExpressionToken::Kind;
@@ -39,18 +41,36 @@ RecordsetSort RecordsetSort::parse(const QString &text, const QVector<FieldDef> 
     return sort;
 }
 
-bool RecordsetSort::less(const QVariant *a, int rowA, const QVariant *b, int rowB) const
+void RecordsetSort::sort(std::vector<int> &rows, const QVariant *cells, int fieldCount, int rowCount) const
 {
-    for (const Key &key : m_keys) {
-        const QVariant &x = a[key.field];
-        const QVariant &y = b[key.field];
-        int c;
-        if (!x.isValid() || !y.isValid())
-            c = int(x.isValid()) - int(y.isValid());  // Null lowest
-        else
-            c = FieldValue::compare(x, y, key.domain);
-        if (c != 0)
-            return key.descending ? c > 0 : c < 0;
+    // Text keys are case-folded once per row, not in every comparison: folding
+    // dominates the time of a sort otherwise.
+    std::vector<std::vector<QString>> folded(m_keys.size());
+    for (size_t k = 0; k < m_keys.size(); ++k) {
+        if (m_keys[k].domain != FieldValue::Domain::Text)
+            continue;
+        folded[k].resize(size_t(rowCount));
+        for (int row : rows) {
+            const QVariant &v = cells[size_t(row) * size_t(fieldCount) + size_t(m_keys[k].field)];
+            if (v.isValid())
+                folded[k][size_t(row)] = v.toString().toCaseFolded();
+        }
     }
-    return rowA < rowB;
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (size_t k = 0; k < m_keys.size(); ++k) {
+            const Key &key = m_keys[k];
+            const QVariant &x = cells[size_t(a) * size_t(fieldCount) + size_t(key.field)];
+            const QVariant &y = cells[size_t(b) * size_t(fieldCount) + size_t(key.field)];
+            int c;
+            if (!x.isValid() || !y.isValid())
+                c = int(x.isValid()) - int(y.isValid());  // Null lowest
+            else if (key.domain == FieldValue::Domain::Text)
+                c = folded[k][size_t(a)].compare(folded[k][size_t(b)]);
+            else
+                c = FieldValue::compare(x, y, key.domain);
+            if (c != 0)
+                return key.descending ? c > 0 : c < 0;
+        }
+        return a < b;
+    });
 }

@@ -155,10 +155,12 @@ void tst_DataSet::closedAndEmpty()
     QVERIFY(!ds.Active());
     QCOMPARE(ds.FindField(QStringLiteral("vc_zqdm")), nullptr);
     QVERIFY(ds.FieldDefs().isEmpty());
+    ds.SetSort(QStringLiteral("l_zqnm desc"));  // kept by the recordset while closed
     ds.Open();  // reopens on the same recordset with the filter
     QVERIFY(ds.IsEmpty());
     ds.SetFiltered(false);
     QCOMPARE(ds.RecordCount(), 8);
+    QCOMPARE(currentId(ds), 8);
 }
 
 void tst_DataSet::filterAndFiltered()
