@@ -43,10 +43,10 @@ enum class XlFileFormat : int {
     xlExcel8 = 56,           // .xls, BIFF8 ("Excel 97-2003")
 };
 
-// Rows of a range; Count() is their number (0 for an empty range).
-class PLATFORM_WORKBOOK_EXPORT RangeRows {
+// Rows or columns of a range; Count() is their number (0 for an empty range).
+class PLATFORM_WORKBOOK_EXPORT RangeItems {
 public:
-    explicit RangeRows(int count) : m_count(count) {}
+    explicit RangeItems(int count) : m_count(count) {}
     int Count() const { return m_count; }
 
 private:
@@ -78,7 +78,8 @@ public:
     QString NumberFormatLocal() const { return NumberFormat(); }
     void SetNumberFormatLocal(const QString &format) { SetNumberFormat(format); }
 
-    RangeRows Rows() const;
+    RangeItems Rows() const;
+    RangeItems Columns() const;
     // Removes the range's cells. A whole-row range (UsedRange, Cells) shifts
     // nothing; cells below or right of a partial range are not moved either.
     void Delete();
@@ -158,6 +159,7 @@ private:
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
     int m_active = 0;
     bool m_saved = true;
+    QString m_newName;  // "Book1"... until saved
 };
 
 class PLATFORM_WORKBOOK_EXPORT Workbooks {
