@@ -249,6 +249,11 @@ void addLiteral(Section &sec, const QString &text)
 
 Section parseSection(const QString &s)
 {
+    // the system's long date and time formats, as on the machines our files come from
+    if (s.contains(QLatin1String("[$-F800]"), Qt::CaseInsensitive))
+        return parseSection(QStringLiteral("dddd, mmmm d, yyyy"));
+    if (s.contains(QLatin1String("[$-F400]"), Qt::CaseInsensitive))
+        return parseSection(QStringLiteral("hh:mm:ss"));
     Section sec;
     sec.isDate = looksLikeDate(s);
     for (int i = 0; i < s.size(); ++i) {
@@ -328,11 +333,19 @@ Section parseSection(const QString &s)
             sec.tokens.push_back({Tok::Comma, QString()});
         } else if (c == QLatin1Char('%')) {
             sec.tokens.push_back({Tok::Percent, QString()});
+            addLiteral(sec, QStringLiteral("%"));
         } else if (lc == QLatin1Char('e') && i + 1 < s.size() && (s[i + 1] == QLatin1Char('+') || s[i + 1] == QLatin1Char('-'))) {
             sec.tokens.push_back({Tok::Exponent, s.mid(i + 1, 1)});
             ++i;
         } else if (c == QLatin1Char('/')) {
             sec.tokens.push_back({Tok::Slash, QString()});
+            if (i + 1 < s.size() && s[i + 1] >= QLatin1Char('1') && s[i + 1] <= QLatin1Char('9')) {
+                int n = 1;  // a fixed denominator
+                while (i + 1 + n < s.size() && s[i + 1 + n].isDigit())
+                    ++n;
+                addLiteral(sec, s.mid(i + 1, n));
+                i += n;
+            }
         } else {
             addLiteral(sec, QString(c));
         }
@@ -473,15 +486,25 @@ QString formatFraction(double a, const std::vector<Token> &toks, size_t slash)
         den = fixedDen;
         num = int(std::lround(frac * den));
     } else {
-        double best = 2;
-        for (int d = 1; d <= std::max(1, maxDen); ++d) {
-            const int n = int(std::lround(frac * d));
-            const double err = std::abs(frac - double(n) / d);
-            if (err < best - 1e-12) {
-                best = err;
-                num = n;
-                den = d;
-            }
+        // the last convergent of the continued fraction whose denominator fits,
+        // which is what spreadsheets show (not always the closest fraction)
+        long long h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+        double x = frac;
+        for (int step = 0; step < 64; ++step) {
+            const double a = std::floor(x);
+            const long long h2 = (long long)a * h1 + h0, k2 = (long long)a * k1 + k0;
+            if (k2 > maxDen)
+                break;
+            h0 = h1; h1 = h2; k0 = k1; k1 = k2;
+            if (std::abs(frac - double(h1) / double(k1)) < 1e-12 || x - a < 1e-12)
+                break;
+            x = 1 / (x - a);
+        }
+        num = int(h1);
+        den = int(std::max<long long>(k1, 1));
+        if (k1 == 0) {
+            num = 0;
+            den = 1;
         }
     }
     if (hasInteger && num == den) {
@@ -762,7 +785,7 @@ QString general(double value)
         return QStringLiteral("#NUM!");
     const bool neg = value < 0;
     const double a = std::abs(value);
-    const int avail = neg ? 10 : 11;
+    const int avail = 11;  // the sign comes on top
     const int exponent = digitsOf(a).exponent;
 
     QString decimal;
@@ -793,10 +816,12 @@ QString number(double value, const QString &code, bool date1904)
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return general(value);
     const std::vector<Section> sections = parse(code);
-    std::vector<const Section *> numeric;
+    std::vector<const Section *> numeric;  // text sections never show numbers
     for (const Section &s : sections)
-        if (!s.isText || numeric.size() < 3)
+        if (!s.isText && numeric.size() < 3)
             numeric.push_back(&s);
+    if (numeric.empty())
+        return general(value);
 
     const Section *sec = numeric.front();
     bool showMinus = true;

@@ -632,7 +632,9 @@ QByteArray writeFresh(const BookData &book)
 QByteArray writeEdited(const BookData &book)
 {
     CompoundFile cf = CompoundFile::read(book.original, book.fileName);
-    const int wbIndex = cf.child(0, QStringLiteral("Workbook"));
+    int wbIndex = cf.child(0, QStringLiteral("Workbook"));
+    if (wbIndex < 0)
+        wbIndex = cf.child(0, QStringLiteral("Book"));
     const QByteArray old = cf.entries[size_t(wbIndex)].data;
     const Globals g = readGlobals(old, book.fileName, nullptr);
     auto fileXf = [](int xf) { return xf; };
@@ -780,12 +782,11 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
     const CompoundFile cf = CompoundFile::read(bytes, name);
     if (cf.child(0, QStringLiteral("EncryptedPackage")) >= 0 || cf.child(0, QStringLiteral("EncryptionInfo")) >= 0)
         throw EWorkbookError(QStringLiteral("“%1”已加密（设有打开密码），不能读取").arg(name));
-    const int wb = cf.child(0, QStringLiteral("Workbook"));
-    if (wb < 0) {
-        if (cf.child(0, QStringLiteral("Book")) >= 0)
-            throw EWorkbookError(QStringLiteral("“%1”是 Excel 95 或更早版本的格式，不能读取；请在 Excel 中另存为 97-2003 或更新的格式").arg(name));
+    int wb = cf.child(0, QStringLiteral("Workbook"));
+    if (wb < 0)
+        wb = cf.child(0, QStringLiteral("Book"));  // older programs; the version in it decides
+    if (wb < 0)
         throw EWorkbookError(QStringLiteral("“%1”不是 Excel 工作簿（复合文档中没有工作簿数据）").arg(name));
-    }
     const QByteArray &stream = cf.entries[size_t(wb)].data;
     auto book = std::make_unique<BookData>();
     book->kind = FileKind::Xls;
