@@ -28,6 +28,11 @@ public:
             m_bytes.append(QByteArray(512 - m_bytes.size() % 512, '\0'));
     }
 
+    EWorkbookError truncated() const
+    {
+        return EWorkbookError(QStringLiteral("“%1”不完整（文件被截断）").arg(m_name));
+    }
+
     EWorkbookError broken(const QString &why) const
     {
         return EWorkbookError(QStringLiteral("“%1”的复合文档结构损坏: %2").arg(m_name, why));
@@ -36,7 +41,7 @@ public:
     CompoundFile read()
     {
         if (m_bytes.size() < 512)
-            throw EWorkbookError(QStringLiteral("“%1”不完整（文件被截断）").arg(m_name));
+            throw truncated();
         const char *h = m_bytes.constData();
         if (memcmp(h, signature, 8) != 0)
             throw broken(QStringLiteral("文件头标识不对"));
@@ -54,7 +59,7 @@ public:
         const quint32 miniFatStart = u32(h + 60);
         const quint32 difatStart = u32(h + 68);
         if (fatCount > m_sectorCount)
-            throw broken(QStringLiteral("分配表扇区数超出文件"));
+            throw truncated();
 
         // the sectors of the allocation table: 109 in the header, the rest in a chain of their own
         std::vector<quint32> fatSectors;
@@ -160,7 +165,7 @@ private:
     {
         const qint64 off = qint64(s + 1) * m_sector;
         if (off + m_sector > m_bytes.size())
-            throw EWorkbookError(QStringLiteral("“%1”不完整（文件被截断）").arg(m_name));
+            throw truncated();
         return m_bytes.constData() + off;
     }
 
@@ -173,6 +178,8 @@ private:
             return out;
         quint32 s = start;
         while (s != endOfChain) {
+            if (s >= m_sectorCount && s < m_fat.size())
+                throw truncated();
             if (s >= m_sectorCount || s >= m_fat.size())
                 throw broken(QStringLiteral("扇区链越界"));
             if (m_used[s])
@@ -185,7 +192,7 @@ private:
         }
         if (size >= 0) {
             if (out.size() < size)
-                throw EWorkbookError(QStringLiteral("“%1”不完整（流比声称的短）").arg(m_name));
+                throw truncated();
             out.truncate(qsizetype(size));
         }
         return out;
