@@ -19,6 +19,12 @@
 #include <QLayout>
 #include <utility>
 
+// The glyphs and pictures live in a static library, whose resources need registering.
+static void InitXelboResources()
+{
+    Q_INIT_RESOURCE(xelbo);
+}
+
 namespace {
 
 // The halves keep the widths they have at this page width when the page is narrower.
@@ -74,6 +80,7 @@ TDBGridEh *TFramXELBO_PLUS_List::TSide::Grid() const
 TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     : TBaseListFrame(owner), ui(std::make_unique<Ui::TFramXELBO_PLUS_List>())
 {
+    InitXelboResources();
     Panel2 = new QFrame(this);
     ui->setupUi(Panel2);
     Panel3 = ui->Panel3;

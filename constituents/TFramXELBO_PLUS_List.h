@@ -3,6 +3,7 @@
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
 #include "host/TDateTime.h"
+#include "platform/ui/TAction.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,7 +14,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class TADODataSet;
-class TAction;
 class TColumnEh;
 class TDataSet;
 class TDBGridEh;

@@ -21,6 +21,12 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 
+// The glyphs and pictures live in a static library, whose resources need registering.
+static void InitXelboResources()
+{
+    Q_INIT_RESOURCE(xelbo);
+}
+
 namespace {
 
 struct TPageEntry {
@@ -63,6 +69,7 @@ TAction *PublishedAction(QObject *page, const char *name)
 TFrmXELBO_PLUS::TFrmXELBO_PLUS(QWidget *owner)
     : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TFrmXELBO_PLUS>())
 {
+    InitXelboResources();
     ui->setupUi(this);
     ToolBar1 = ui->ToolBar1;
     btnImport = ui->btnImport;
