@@ -1,22 +1,22 @@
 #pragma once
 
+#include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
+#include "platform/ui/TAction.h"
+#include "platform/ui/TActionList.h"
+#include "platform/ui/TImageList.h"
+#include "platform/ui/TMenuItem.h"
+#include "platform/ui/TPopupMenu.h"
 
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class TAction;
-class TActionList;
 class TDataSet;
-class TDataSource;
-class TImageList;
-class TMenuItem;
-class TPopupMenu;
 class Recordset;
+class TVariantList;
 namespace Ui { class TBaseListFrame; }
 
 // Frame events. A node id is the key field's value of a record, or a QVariantList
@@ -93,7 +93,7 @@ public:
     void SetFindEnabled(bool value);
     bool ColVisibility() const { return FColVisibility; }
     void SetColVisibility(bool value);
-    bool MultiSelect() const { return FSelection.has_value(); }
+    bool MultiSelect() const { return FSelection != nullptr; }
     virtual void SetMultiSelect(bool value);
     bool MultiSelectEx() const { return FMultiSelectEx; }
     void SetMultiSelectEx(bool value) { FMultiSelectEx = value; }
@@ -154,18 +154,16 @@ public slots:
     void acFindUpdate(QObject *Sender);
 
 public:
-    // Handlers installed on DBGridEh1 by the design.
+    // DBGridEh1's double click: the default popup item's action on a data row.
     void GridListDblClick(TDBGridEh *Sender);
-    void DBGridEh1DrawColumnCell(TDBGridEh *Sender, const QRect &Rect, int DataCol, TColumnEh *Column,
-                                 TGridDrawState State);
-    void DBGridEh1GetCellParams(TDBGridEh *Sender, TColumnEh *Column, QFont &AFont, QColor &Background,
-                                TGridDrawState State);
-    void DBGridEh1KeyDown(TDBGridEh *Sender, int &Key, TShiftState Shift);
+    // Cell-parameter handler of the "_Select" column: checked when the painted
+    // row's node id is selected.
+    void SelectColumnGetCellParams(TColumnEh *Sender, bool AdvDrawParams, TColCellParamsEh &Params);
 
 protected:
     // The selection of node ids in the order selected; present exactly while
     // MultiSelect is on.
-    std::optional<QVariantList> FSelection;
+    std::unique_ptr<TVariantList> FSelection;
     int FSelectAnchor = -1;  // record number anchoring range selection, -1 none
     QStringList FKeyFields;  // key field names from LookField
     std::function<void(QObject *)> FSavedOnPopup;

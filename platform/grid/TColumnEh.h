@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/ui/TFont.h"
 #include "platform_grid_export.h"
 
 #include <QColor>
-#include <QFont>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -25,7 +25,7 @@ struct TColCellParamsEh {
     QString Text;
     Qt::CheckState CheckboxState = Qt::Unchecked;
     QColor Background;
-    QFont Font;
+    TFont Font;
     Qt::Alignment Alignment = Qt::AlignLeft;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/data/DataSource.h"
 #include "platform/grid/TColumnEh.h"
 #include "platform/grid/TDBGridColumnsEh.h"
+#include "platform/ui/TPopupMenu.h"
 #include "platform/ui/TShiftState.h"
 #include "platform_grid_export.h"
 
@@ -11,9 +13,7 @@
 
 class QPainter;
 class TDataSet;
-class TDataSource;
 class TField;
-class TPopupMenu;
 class TDBGridEhModel;
 
 enum class TDBGridEhOption {
@@ -114,6 +114,7 @@ public:
     // The cell under a point in the grid's own coordinates (as its mouse events
     // give them); -1, -1 when not over a cell (e.g. below the last row).
     TGridCoord MouseCoord(int x, int y) const;
+    TGridCoord MouseCoord(const QPoint &p) const { return MouseCoord(p.x(), p.y()); }
     // The cell's rectangle in the grid's coordinates; empty when not shown.
     QRect CellRect(int col, int row) const;
     // Grid column at a cell column, nullptr for the indicator or outside.
@@ -140,7 +141,7 @@ public:
     // Repaints everything (after outside state that the painting reads changed).
     void Invalidate();
 
-    std::function<void(TDBGridEh *sender, TColumnEh *column, QFont &font, QColor &background,
+    std::function<void(TDBGridEh *sender, TColumnEh *column, TFont &font, QColor &background,
                        TGridDrawState state)> OnGetCellParams;
     // After the grid's own drawing of a data cell; paint on Canvas().
     std::function<void(TDBGridEh *sender, const QRect &rect, int dataCol, TColumnEh *column,
@@ -160,6 +161,10 @@ public:
 
     TDBGridEhModel *gridModel() const { return m_model; }
 
+    // Screen position of the mouse at the grid's latest mouse event (the position a
+    // double click happened at, while its handler runs).
+    QPoint CursorPos() const { return m_lastMouse; }
+
     // QTableView: the frozen columns take their place before the scrolled ones.
     QModelIndex indexAt(const QPoint &point) const override;
 
@@ -174,13 +179,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class CellDelegate;
     class FrozenView;
     friend class TColumnEh;
     friend class TDBGridColumnsEh;
-    friend class CellDelegate;
 
     int optionsValue() const { return int(m_options); }
     void setOptionsValue(int v) { SetOptions(TDBGridEhOptions(v)); }
@@ -190,7 +195,6 @@ private:
     void columnChanged(TColumnEh *column, bool layout);
     void columnsChanged();
     void applyColumnLayout();
-    void autoFitColumns();
     void onDataSetChanged();
     void onDataSetScrolled();
     void syncCurrentFromDataSet();
@@ -198,9 +202,13 @@ private:
     void headerClicked(int section);
     void sectionResized(int section, int oldSize, int newSize);
     void updateFrozen();
+    int frozenWidth() const;
+    int columnAtX(int viewportX) const;
+    bool cursorFollowsPainting() const;
+    void paintRows(const std::function<void()> &paint);
     void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
-    QModelIndex indexAtPoint(const QPoint &viewportPoint) const;
-    bool placeOnRow(int row);
+    QPoint mapFromViewport(const QPoint &viewportPoint) const;
+    void raiseMouseDown(QMouseEvent *event, const QPoint &gridPoint);
 
     TDBGridColumnsEh m_columns;
     TDBGridEhModel *m_model;
@@ -216,9 +224,11 @@ private:
     int m_frozenCols = 0;
     int m_updateCount = 0;
     int m_paintingRow = -1;
-    int m_paintStartRecNo = 0;
+    int m_selectedIndex = 0;
     QPainter *m_canvas = nullptr;
     bool m_painting = false;
     bool m_syncing = false;
-    int m_pressedSection = -1;
+    TGridCoord m_pressCell;
+    QPoint m_titlePress;
+    QPoint m_lastMouse;
 };

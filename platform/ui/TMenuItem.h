@@ -3,6 +3,7 @@
 #include "platform_ui_export.h"
 
 #include <QAction>
+#include <QFont>
 #include <QPointer>
 #include <functional>
 
@@ -17,7 +18,7 @@ class PLATFORM_UI_EXPORT TMenuItem : public QAction {
 public:
     explicit TMenuItem(QObject *owner = nullptr);
 
-    TAction *Action() const { return m_action; }
+    TAction *Action() const;
     void SetAction(TAction *action);  // not owned; nullptr unbinds
 
     QString Caption() const { return text(); }
