@@ -140,10 +140,10 @@ void seed(const QSqlDatabase &db)
                  {QString::fromUtf8(id), QString::fromUtf8(name)});
 
     const std::tuple<const char *, const char *, const char *> books[] = {
-        {"001", "沪深300指数增强基金", "基金账套"}, {"002", "中证500指数基金", "基金账套"},
-        {"003", "上证50交易型开放式指数基金", "基金账套"}, {"004", "深证成指精选基金", "基金账套"},
-        {"005", "恒生港股通指数基金", "基金账套"}, {"901", "公司自有资金", "管理账套"},
-        {"902", "专户理财一号", "管理账套"},
+        {"1", "沪深300指数增强基金", "基金账套"}, {"2", "中证500指数基金", "基金账套"},
+        {"3", "上证50交易型开放式指数基金", "基金账套"}, {"4", "深证成指精选基金", "基金账套"},
+        {"5", "恒生港股通指数基金", "基金账套"}, {"91", "公司自有资金", "管理账套"},
+        {"92", "专户理财一号", "管理账套"},
     };
     int order = 0;
     for (const auto &[id, name, type] : books) {
@@ -153,7 +153,7 @@ void seed(const QSqlDatabase &db)
         Sql::run(db, QStringLiteral("INSERT INTO book_rights(vc_userid, vc_bookid, l_grant, l_grantex) VALUES (?, ?, ?, ?)"),
                  {QStringLiteral("admin"), bookId, AllRights, AllRights});
         // The look-only user sees the fund account sets but the last one, and may change nothing.
-        if (QString::fromUtf8(type) == QStringLiteral("基金账套") && bookId != QStringLiteral("005"))
+        if (QString::fromUtf8(type) == QStringLiteral("基金账套") && bookId != QStringLiteral("5"))
             Sql::run(db, QStringLiteral("INSERT INTO book_rights(vc_userid, vc_bookid, l_grant, l_grantex) VALUES (?, ?, ?, ?)"),
                      {QStringLiteral("viewer"), bookId, 0, 0});
     }
@@ -167,13 +167,13 @@ void seed(const QSqlDatabase &db)
         secondList.removeAll(QString::fromUtf8(out));
     for (const char *in : {"1:601888", "1:688981", "2:002594", "2:300059"})
         secondList.append(QString::fromUtf8(in));
-    insertAdjustment(db, "001", "2024-06-17", firstList);
-    insertAdjustment(db, "001", "2024-12-16", secondList);
-    insertAdjustment(db, "003", "2024-12-16",
+    insertAdjustment(db, "1", "2024-06-17", firstList);
+    insertAdjustment(db, "1", "2024-12-16", secondList);
+    insertAdjustment(db, "3", "2024-12-16",
                      QString::fromUtf8("1:600000 1:600030 1:600036 1:600276 1:600519 1:600887 1:600900 "
                                        "1:601166 1:601318 1:601398 1:601888 1:601988 1:688981")
                          .split(QLatin1Char(' ')));
-    insertAdjustment(db, "005", "2024-09-09",
+    insertAdjustment(db, "5", "2024-09-09",
                      QString::fromUtf8("44:00005 44:00388 44:00700 44:00939 44:00941 44:01299 44:02318 44:02628 "
                                        "30:01810 30:03690 30:09988")
                          .split(QLatin1Char(' ')));
