@@ -19,9 +19,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 // Delphi-like dataset: an open/closed cursor over records, the fields of the
 // current record, and the data sources (controls) that hear of its changes.
 // Cursor (Delphi): Bof/Eof are flags at the edges; the current record stays valid.
-// Bof after First or a failed Prior; Eof after Last then Next, or when empty.
+// Bof after First or a Prior that could not move; Eof after Last or a Next that
+// could not move; both when empty. Any other move clears them.
 // RecNo is 1-based among visible rows, 0 when empty.
-// Errors (closed dataset, missing field) throw EDatabaseError. UI thread only.
+// While closed, the state reads (Active, Bof, Eof, IsEmpty, RecNo, RecordCount,
+// FieldCount) answer as for an empty dataset; operations that need records
+// (moves, Locate, Delete, bookmarks, fields by name) throw EDatabaseError, as
+// does a missing field. UI thread only.
+//
+// Data sources hear dataSetChanged on open, close, filter, sort and delete, and
+// dataSetScrolled when a move changes the current record.
 class PLATFORM_DATA_EXPORT TDataSet : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +93,12 @@ public:
 protected:
     enum class Change { DataSet, Scroll };
     void notify(Change change);  // respects DisableControls
+    // Open or close without telling the data sources; the caller notifies once.
+    void openCursor();
+    void closeCursor();
+    // The rows were reordered around the current record: clears Bof/Eof (both
+    // stay set when empty) and tells the data sources.
+    void rowsReordered();
 
     // What a concrete dataset implements over its storage.
     virtual void doOpen() = 0;
@@ -103,7 +116,10 @@ protected:
     virtual void doDelete() = 0;
 
 private:
-    void rebuildFields();
+    void checkActive() const;
+    void checkBrowsable() const;  // active and not empty
+    void moveTo(int recNo);       // 1..count; clears Bof/Eof, tells of a changed record
+    void applyFilter(const QString &filter);
     QString m_filter;
     bool m_filtered = false;
     bool m_bof = true;

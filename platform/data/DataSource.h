@@ -19,7 +19,8 @@ public:
     ~TDataSource() override;
 
     TDataSet *DataSet() const;
-    void SetDataSet(TDataSet *dataSet);  // not owned
+    // Not owned. A new dataset emits dataSetChanged (views reset), not OnDataChange.
+    void SetDataSet(TDataSet *dataSet);
 
     // Field is the field that changed, or nullptr for the whole record (always here).
     std::function<void(TDataSource *sender, TField *field)> OnDataChange;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/data/FieldDef.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+// Values of a column: conversion to the column's storage type, their text and
+// their order. Rows, filters, Locate and the XML reader and writer share these
+// rules so a value reads the same wherever it enters. Null is an invalid QVariant.
+namespace FieldValue {
+
+// How values of a column compare.
+enum class Domain { Text, Integer, Real, Boolean, Date, Time, DateTime };
+Domain domainOf(TFieldType type);
+
+// Text read as a value of the type: decimal numbers with ".", Boolean True/False/1/0,
+// ISO dates and times. *ok is false when the text does not read.
+QVariant fromText(QStringView text, TFieldType type, bool *ok);
+// Any value converted to the storage type of the column type (see FieldDef);
+// Null stays Null. *ok is false when it does not convert.
+QVariant convert(const QVariant &value, TFieldType type, bool *ok);
+
+// The text form of TField::AsString.
+QString text(const QVariant &value, TFieldType type);
+// The shortest text that reads back to the same double, "." and no grouping,
+// without exponent for ordinary magnitudes.
+QString numberText(double value);
+
+// Order of two valid values of one domain (<0, 0, >0). Text ignores letter case.
+int compare(const QVariant &a, const QVariant &b, Domain domain);
+
+}  // namespace FieldValue

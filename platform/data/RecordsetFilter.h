@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/data/FieldDef.h"
+#include "platform/data/FieldValue.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+// A compiled Filter text: an OR of AND groups of "field op literal" clauses, the
+// literal already converted to the field's type. Rows are read as an array of
+// the row's values in column order.
+class RecordsetFilter {
+public:
+    using FieldLookup = std::function<int(const QString &name)>;
+
+    RecordsetFilter() = default;  // lets every row through
+    // Throws EDatabaseError with a message that quotes the text and names the fault.
+    static RecordsetFilter parse(const QString &text, const QVector<FieldDef> &fields,
+                                 const FieldLookup &lookup);
+
+    bool isEmpty() const { return m_groups.empty(); }
+    bool matches(const QVariant *row) const;
+
+    enum class Op { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like };
+    enum class Wildcard { None, AtEnd, AtBothEnds };
+    struct Clause {
+        int field = -1;
+        TFieldType type = TFieldType::WideString;
+        FieldValue::Domain domain = FieldValue::Domain::Text;
+        Op op = Op::Equal;
+        QVariant literal;
+        Wildcard wildcard = Wildcard::None;  // LIKE: the literal is the text between the wildcards
+        bool matches(const QVariant &value) const;
+    };
+
+private:
+    std::vector<std::vector<Clause>> m_groups;
+};

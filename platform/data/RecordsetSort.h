@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/data/FieldDef.h"
+#include "platform/data/FieldValue.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+// A compiled Sort text "name [ASC|DESC] {, name [ASC|DESC]}". Rows compare key by
+// key, Null lowest; rows with equal keys keep their load order (row id), which
+// makes the order stable whatever order the rows came in.
+class RecordsetSort {
+public:
+    using FieldLookup = std::function<int(const QString &name)>;
+
+    RecordsetSort() = default;  // load order
+    // Throws EDatabaseError naming the text and the fault.
+    static RecordsetSort parse(const QString &text, const QVector<FieldDef> &fields, const FieldLookup &lookup);
+
+    bool isEmpty() const { return m_keys.empty(); }
+    // Row values in column order plus row ids.
+    bool less(const QVariant *a, int rowA, const QVariant *b, int rowB) const;
+
+private:
+    struct Key {
+        int field;
+        FieldValue::Domain domain;
+        bool descending;
+    };
+    std::vector<Key> m_keys;
+};

@@ -1,0 +1,320 @@
+#include "SecurityRows.h"
+#include "platform/data/AdoXml.h"
+#include "platform/data/EDatabaseError.h"
+
+#include <QTest>
+
+namespace {
+
+const char *const Head = R"(<xml xmlns:s="uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"
+     xmlns:dt="uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"
+     xmlns:rs="urn:schemas-microsoft-com:rowset" xmlns:z="#RowsetSchema">)";
+
+// A document of the notes' shape with the given schema body and data body.
+QString document(const QString &attributeTypes, const QString &rows)
+{
+    return QString::fromUtf8(Head)
+        + QStringLiteral("<s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\" content=\"eltOnly\">")
+        + attributeTypes + QStringLiteral("<s:extends type=\"rs:rowbase\"/></s:ElementType></s:Schema>")
+        + QStringLiteral("<rs:data>") + rows + QStringLiteral("</rs:data></xml>");
+}
+
+QStringList fieldNames(const Recordset &rs)
+{
+    QStringList names;
+    for (const FieldDef &f : rs.fields())
+        names.append(f.name);
+    return names;
+}
+
+// Every definition and value of two recordsets' visible rows, with the type of
+// each value, so a failure names the first difference.
+void compareRecordsets(const Recordset &actual, const Recordset &expected)
+{
+    QCOMPARE(actual.fieldCount(), expected.fieldCount());
+    for (int i = 0; i < expected.fieldCount(); ++i) {
+        const FieldDef &a = actual.field(i);
+        const FieldDef &e = expected.field(i);
+        QCOMPARE(a.name, e.name);
+        QCOMPARE(int(a.type), int(e.type));
+        QCOMPARE(a.size, e.size);
+        QCOMPARE(a.precision, e.precision);
+        QCOMPARE(a.numericScale, e.numericScale);
+        QCOMPARE(a.hidden, e.hidden);
+        QCOMPARE(a.nullable, e.nullable);
+    }
+    QCOMPARE(actual.RecordCount(), expected.RecordCount());
+    for (int row = 0; row < expected.RecordCount(); ++row) {
+        for (int i = 0; i < expected.fieldCount(); ++i) {
+            const QVariant a = actual.valueAt(row, i);
+            const QVariant e = expected.valueAt(row, i);
+            QVERIFY2(a == e && a.metaType() == e.metaType(),
+                     qPrintable(QStringLiteral("row %1 field %2: %3 (%4) instead of %5 (%6)")
+                                    .arg(row).arg(expected.field(i).name, a.toString(), a.metaType().name(),
+                                                  e.toString(), e.metaType().name())));
+        }
+    }
+}
+
+}  // namespace
+
+class tst_AdoXml : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripEveryType();
+    void roundTripWritesVisibleRowsInOrder();
+    void writtenForm();
+    void readTypes_data();
+    void readTypes();
+    void readMatchesNamespacesByUri();
+    void readSchemaLevelAttributeTypes();
+    void readOrdersByNumberAndAliases();
+    void readInsertsAndIgnoresPendingChanges();
+    void readEmptyRowset();
+    void readRefuses_data();
+    void readRefuses();
+};
+
+void tst_AdoXml::roundTripEveryType()
+{
+    FieldDef text{QStringLiteral("vc_text"), TFieldType::String, 10};
+    FieldDef wide{QStringLiteral("vc_wide"), TFieldType::WideString, 40};
+    FieldDef small{QStringLiteral("l_small"), TFieldType::SmallInt};
+    FieldDef integer{QStringLiteral("l_int"), TFieldType::Integer};
+    integer.nullable = false;
+    FieldDef large{QStringLiteral("l_large"), TFieldType::LargeInt};
+    FieldDef real{QStringLiteral("en_float"), TFieldType::Float};
+    FieldDef bcd{QStringLiteral("en_bcd"), TFieldType::BCD, 0, 18, 2};
+    FieldDef fmt{QStringLiteral("en_fmt"), TFieldType::FMTBCD, 0, 24, 8};
+    FieldDef date{QStringLiteral("d_date"), TFieldType::Date};
+    FieldDef time{QStringLiteral("t_time"), TFieldType::Time};
+    FieldDef stamp{QStringLiteral("d_stamp"), TFieldType::DateTime};
+    FieldDef flag{QStringLiteral("b_flag"), TFieldType::Boolean};
+    FieldDef id{QStringLiteral("l_id"), TFieldType::AutoInc};
+    FieldDef hidden{QStringLiteral("l_hidden"), TFieldType::Integer};
+    hidden.hidden = true;
+    FieldDef blank{QStringLiteral("证券 名称"), TFieldType::WideString};  // not an XML name
+    FieldDef digit{QStringLiteral("1st"), TFieldType::WideString};
+    FieldDef c0{QStringLiteral("c0"), TFieldType::WideString};  // the name a column would be given
+    RecordsetPtr rs = Recordset::create(
+        {text, wide, small, integer, large, real, bcd, fmt, date, time, stamp, flag, id, hidden, blank, digit, c0});
+    const QVariant null;
+    rs->appendRow({u"abc"_qs, u"浦发银行 <&>\"' \t\n\r end"_qs, -32768, 2147483647, qlonglong(-9007199254740993),
+                   0.1 + 0.2, 12.34, 0.12345678, QDate(2024, 2, 29), QTime(23, 59, 58, 250),
+                   QDateTime(QDate(1899, 12, 30), QTime(12, 0, 0, 5)), true, 1, 7, u"甲"_qs, u"x"_qs, u"y"_qs});
+    rs->appendRow({u""_qs, u""_qs, 0, 0, qlonglong(0), -1e-300, -0.5, 1e20, QDate(1, 1, 1), QTime(0, 0),
+                   QDateTime(QDate(2024, 1, 2), QTime(0, 0)), false, 2, null, u""_qs, null, null});
+    rs->appendRow({null, null, null, 5, null, null, null, null, null, null, null, null, 3, null, null, null, null});
+    const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
+    compareRecordsets(*back, *rs);
+    QCOMPARE(back->valueAt(1, 0).toString().isNull(), false);  // an empty text is no Null
+    QVERIFY(!back->valueAt(2, 0).isValid());
+    QVERIFY(back->IsBOF() == false && back->AbsolutePosition() == 1);
+
+    // The same again from UTF-8 bytes.
+    compareRecordsets(*AdoXml::read(AdoXml::write(*rs).toUtf8()), *rs);
+}
+
+void tst_AdoXml::roundTripWritesVisibleRowsInOrder()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(QStringLiteral("vc_zqdm like '60%' or xz=1"));
+    rs->setSort(QStringLiteral("vc_zqdm desc"));
+    const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
+    QCOMPARE(visibleIds(*back), (QList<int>{4, 2, 1, 7}));
+    compareRecordsets(*back, *rs);
+}
+
+void tst_AdoXml::writtenForm()
+{
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("b"), TFieldType::Boolean},
+                                         FieldDef{QStringLiteral("a b"), TFieldType::DateTime},
+                                         FieldDef{QStringLiteral("n"), TFieldType::Float}});
+    rs->appendRow({true, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), 1.5});
+    rs->appendRow({false, QVariant(), 2.0});
+    const QString xml = AdoXml::write(*rs);
+    QVERIFY2(xml.contains(u"b=\"True\""), qPrintable(xml));
+    QVERIFY2(xml.contains(u"b=\"False\""), qPrintable(xml));
+    QVERIFY2(xml.contains(u"name=\"c1\" rs:name=\"a b\""), qPrintable(xml));
+    QVERIFY2(xml.contains(u"c1=\"2024-05-06T07:08:09\""), qPrintable(xml));
+    QVERIFY2(xml.contains(u"n=\"1.5\""), qPrintable(xml));
+    QVERIFY2(xml.contains(u"n=\"2\""), qPrintable(xml));
+    QCOMPARE(xml.count(u"c1=\""), 1);  // Null is a missing attribute
+    QVERIFY2(xml.contains(u"xmlns:rs=\"urn:schemas-microsoft-com:rowset\""), qPrintable(xml));
+}
+
+void tst_AdoXml::readTypes_data()
+{
+    QTest::addColumn<QString>("attributeType");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QVariant>("expected");
+
+    auto row = [](const char *name, const QString &decl, const QString &value, TFieldType type, int precision,
+                  int scale, const QVariant &expected) {
+        QTest::newRow(name) << decl << value << int(type) << precision << scale << expected;
+    };
+    const QString a = QStringLiteral("<s:AttributeType name=\"v\" rs:number=\"1\">%1</s:AttributeType>");
+    const QString dt = QStringLiteral("<s:datatype %1/>");
+    row("string", a.arg(dt.arg("dt:type=\"string\" dt:maxLength=\"20\"")), "abc", TFieldType::WideString, 0, 0, u"abc"_qs);
+    row("string str", a.arg(dt.arg("dt:type=\"string\" rs:dbtype=\"str\"")), "abc", TFieldType::String, 0, 0, u"abc"_qs);
+    row("i2", a.arg(dt.arg("dt:type=\"i2\"")), "-7", TFieldType::SmallInt, 0, 0, -7);
+    row("int", a.arg(dt.arg("dt:type=\"int\"")), "1203", TFieldType::Integer, 0, 0, 1203);
+    row("i8", a.arg(dt.arg("dt:type=\"i8\"")), "9007199254740993", TFieldType::LargeInt, 0, 0,
+        qlonglong(9007199254740993));
+    row("autoincrement",
+        QStringLiteral("<s:AttributeType name=\"v\" rs:autoincrement=\"true\"><s:datatype dt:type=\"int\"/></s:AttributeType>"),
+        "4", TFieldType::AutoInc, 0, 0, 4);
+    row("float", a.arg(dt.arg("dt:type=\"float\"")), "1.5E-3", TFieldType::Float, 0, 0, 0.0015);
+    row("r4", a.arg(dt.arg("dt:type=\"r4\"")), "2.5", TFieldType::Float, 0, 0, 2.5);
+    row("currency", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"currency\"")), "12.3456", TFieldType::BCD, 19, 4,
+        12.3456);
+    row("numeric", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"numeric\" rs:precision=\"18\" rs:scale=\"2\"")),
+        "-0.25", TFieldType::BCD, 18, 2, -0.25);
+    row("decimal fmt", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"decimal\" rs:precision=\"28\" rs:scale=\"6\"")),
+        "1.000001", TFieldType::FMTBCD, 28, 6, 1.000001);
+    row("boolean True", a.arg(dt.arg("dt:type=\"boolean\"")), "True", TFieldType::Boolean, 0, 0, true);
+    row("boolean 0", a.arg(dt.arg("dt:type=\"boolean\"")), "0", TFieldType::Boolean, 0, 0, false);
+    row("date", a.arg(dt.arg("dt:type=\"date\"")), "2024-06-30", TFieldType::Date, 0, 0, QDate(2024, 6, 30));
+    row("time", a.arg(dt.arg("dt:type=\"time\"")), "13:14:15", TFieldType::Time, 0, 0, QTime(13, 14, 15));
+    row("dateTime", a.arg(dt.arg("dt:type=\"dateTime\"")), "2024-06-30T13:14:15", TFieldType::DateTime, 0, 0,
+        QDateTime(QDate(2024, 6, 30), QTime(13, 14, 15)));
+    row("dateTime ms", a.arg(dt.arg("dt:type=\"dateTime\"")), "2024-06-30T13:14:15.120", TFieldType::DateTime, 0, 0,
+        QDateTime(QDate(2024, 6, 30), QTime(13, 14, 15, 120)));
+    row("type on AttributeType", QStringLiteral("<s:AttributeType name=\"v\" dt:type=\"int\"/>"), "8",
+        TFieldType::Integer, 0, 0, 8);
+    row("no type reads as text", QStringLiteral("<s:AttributeType name=\"v\"/>"), "8", TFieldType::WideString, 0, 0,
+        u"8"_qs);
+}
+
+void tst_AdoXml::readTypes()
+{
+    QFETCH(QString, attributeType);
+    QFETCH(QString, value);
+    QFETCH(int, type);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(QVariant, expected);
+    const RecordsetPtr rs = AdoXml::read(document(attributeType, QStringLiteral("<z:row v=\"%1\"/>").arg(value)));
+    QCOMPARE(rs->fieldCount(), 1);
+    QCOMPARE(int(rs->field(0).type), type);
+    QCOMPARE(rs->field(0).precision, precision);
+    QCOMPARE(rs->field(0).numericScale, scale);
+    QCOMPARE(rs->RecordCount(), 1);
+    const QVariant v = rs->value(0);
+    QCOMPARE(v, expected);
+    QCOMPARE(v.metaType(), expected.metaType());
+}
+
+void tst_AdoXml::readMatchesNamespacesByUri()
+{
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>"
+        "<root xmlns:a=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\" xmlns:b=\"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882\""
+        " xmlns:r=\"urn:schemas-microsoft-com:rowset\" xmlns:q=\"#RowsetSchema\" xmlns:s=\"urn:other\">"
+        "<a:Schema id=\"RowsetSchema\"><a:ElementType name=\"row\">"
+        "<a:AttributeType name=\"vc_zqdm\" r:hidden=\"true\"><a:datatype b:type=\"string\"/></a:AttributeType>"
+        "</a:ElementType></a:Schema>"
+        "<s:Schema><s:ElementType/></s:Schema>"  // a foreign element that only looks like one
+        "<r:data><q:row vc_zqdm=\"中文\"/><s:row vc_zqdm=\"not a row\"/><q:row/></r:data></root>");
+    const RecordsetPtr rs = AdoXml::read(xml);
+    QCOMPARE(fieldNames(*rs), QStringList{u"vc_zqdm"_qs});
+    QVERIFY(rs->field(0).hidden);
+    QCOMPARE(rs->RecordCount(), 2);
+    QCOMPARE(rs->valueAt(0, 0), QVariant(u"中文"_qs));
+    QVERIFY(!rs->valueAt(1, 0).isValid());
+}
+
+void tst_AdoXml::readSchemaLevelAttributeTypes()
+{
+    const QString xml = QString::fromUtf8(Head) + QStringLiteral(
+        "<s:Schema id=\"RowsetSchema\">"
+        "<s:AttributeType name=\"l_zqnm\"><s:datatype dt:type=\"int\"/></s:AttributeType>"
+        "<s:ElementType name=\"row\" content=\"eltOnly\">"
+        "<s:attribute type=\"l_zqnm\"/><s:attribute type=\"vc_zqdm\"/>"
+        "</s:ElementType>"
+        "<s:AttributeType name=\"vc_zqdm\" dt:type=\"string\"/>"
+        "</s:Schema><rs:data><z:row l_zqnm=\"1203\" vc_zqdm=\"600000\"/></rs:data></xml>");
+    const RecordsetPtr rs = AdoXml::read(xml);
+    QCOMPARE(fieldNames(*rs), (QStringList{u"l_zqnm"_qs, u"vc_zqdm"_qs}));
+    QCOMPARE(int(rs->field(0).type), int(TFieldType::Integer));
+    QCOMPARE(rs->value(u"l_zqnm"_qs), QVariant(1203));
+    QCOMPARE(rs->value(u"vc_zqdm"_qs), QVariant(u"600000"_qs));
+}
+
+void tst_AdoXml::readOrdersByNumberAndAliases()
+{
+    const RecordsetPtr rs = AdoXml::read(document(
+        QStringLiteral("<s:AttributeType name=\"c2\" rs:name=\"名 称\" rs:number=\"3\"><s:datatype dt:type=\"string\"/></s:AttributeType>"
+                       "<s:AttributeType name=\"c0\" rs:name=\"Last Price\" rs:number=\"1\"><s:datatype dt:type=\"float\"/></s:AttributeType>"
+                       "<s:AttributeType name=\"code\" rs:number=\"2\"><s:datatype dt:type=\"string\"/></s:AttributeType>"),
+        QStringLiteral("<z:row c2=\"甲\" code=\"x\" c0=\"1.25\" unknown=\"ignored\" rs:forcenull=\"c0\"/>")));
+    QCOMPARE(fieldNames(*rs), (QStringList{u"Last Price"_qs, u"code"_qs, u"名 称"_qs}));
+    QCOMPARE(rs->fieldIndex(u"last price"_qs), 0);
+    QCOMPARE(rs->value(0), QVariant(1.25));
+    QCOMPARE(rs->value(1), QVariant(u"x"_qs));
+    QCOMPARE(rs->value(2), QVariant(u"甲"_qs));
+}
+
+void tst_AdoXml::readInsertsAndIgnoresPendingChanges()
+{
+    const RecordsetPtr rs = AdoXml::read(document(
+        QStringLiteral("<s:AttributeType name=\"n\"><s:datatype dt:type=\"int\"/></s:AttributeType>"),
+        QStringLiteral("<z:row n=\"1\"/>"
+                       "<rs:insert><z:row n=\"2\"/><z:row n=\"3\"/></rs:insert>"
+                       "<rs:update><rs:original><z:row n=\"10\"/></rs:original><z:row n=\"11\"/></rs:update>"
+                       "<rs:delete><z:row n=\"12\"/></rs:delete>"
+                       "<other><z:row n=\"13\"/></other>"
+                       "<z:row n=\"4\"></z:row>")));
+    QList<int> values;
+    for (int i = 0; i < rs->RecordCount(); ++i)
+        values.append(rs->valueAt(i, 0).toInt());
+    QCOMPARE(values, (QList<int>{1, 2, 3, 4}));
+}
+
+void tst_AdoXml::readEmptyRowset()
+{
+    QString xml = document(QStringLiteral("<s:AttributeType name=\"n\" dt:type=\"int\"/>"), QString());
+    xml.replace(u"<rs:data></rs:data>"_qs, u"<rs:data/>"_qs);
+    const RecordsetPtr rs = AdoXml::read(xml);
+    QCOMPARE(rs->fieldCount(), 1);
+    QCOMPARE(rs->RecordCount(), 0);
+    QVERIFY(rs->IsBOF() && rs->IsEOF());
+    compareRecordsets(*AdoXml::read(AdoXml::write(*rs)), *rs);
+}
+
+void tst_AdoXml::readRefuses_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("message");
+
+    const QString intColumn = QStringLiteral("<s:AttributeType name=\"n\" dt:type=\"int\"/>");
+    QTest::newRow("empty text") << QString() << "no root element";
+    QTest::newRow("not well-formed") << document(intColumn, u"<z:row n=\"1\">"_qs) << "line";
+    QTest::newRow("no schema") << QStringLiteral("<xml/>") << "no s:Schema";
+    QTest::newRow("value of the wrong type") << document(intColumn, u"<z:row n=\"abc\"/>"_qs)
+                                             << "\"abc\" is not a value of field \"n\"";
+    QTest::newRow("undeclared reference")
+        << QString::fromUtf8(Head) + u"<s:Schema><s:ElementType name=\"row\"><s:attribute type=\"x\"/></s:ElementType></s:Schema></xml>"_qs
+        << "undeclared type \"x\"";
+    QTest::newRow("duplicate names") << document(intColumn + u"<s:AttributeType name=\"N\" dt:type=\"int\"/>"_qs, QString())
+                                     << "Duplicate field name";
+}
+
+void tst_AdoXml::readRefuses()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    try {
+        AdoXml::read(xml);
+        QFAIL("the document was read");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_AdoXml)
+#include "tst_adoxml.moc"

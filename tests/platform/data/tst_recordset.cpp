@@ -1,0 +1,446 @@
+#include "SecurityRows.h"
+#include "platform/data/EDatabaseError.h"
+
+#include <QTest>
+
+using Ids = QList<int>;
+
+class tst_Recordset : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filter_data();
+    void filter();
+    void filterRefused_data();
+    void filterRefused();
+    void filterMovesToFirstAndEmptyIsBofEof();
+    void sort_data();
+    void sort();
+    void sortRefusedKeepsPrevious();
+    void sortAndFilterAreIndependent();
+    void sortKeepsCurrentRow();
+    void cursorEdges();
+    void deleteCursor_data();
+    void deleteCursor();
+    void deleteAtEdgesThrows();
+    void cloneHasOwnCursorFilterAndSort();
+    void deletionSeenByEveryClone();
+    void readOnlyCloneRefusesChanges();
+    void appendedRowsReachClonesThroughTheirFilter();
+    void bookmarksSurviveFilterAndSort();
+    void appendConvertsValues_data();
+    void appendConvertsValues();
+    void createRefusesDuplicateNames();
+};
+
+void tst_Recordset::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<Ids>("ids");
+
+    QTest::newRow("empty") << "" << Ids{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("prefix or ticked") << "vc_zqdm like '60%' or xz=1" << Ids{1, 2, 4, 7};
+    QTest::newRow("quote and market") << "vc_zqdm = 'a''b' and l_sclb = 44" << Ids{5};
+    QTest::newRow("text ignores case") << "vc_zqdm = 'A''B'" << Ids{5, 6};
+    QTest::newRow("keywords and names in any case") << "VC_ZQDM LIKE '60*' Or XZ = 1" << Ids{1, 2, 4, 7};
+    QTest::newRow("like both ends") << "vc_zqdm like '%00%'" << Ids{1, 2, 3, 7};
+    QTest::newRow("like both ends star") << "vc_zqjc like '*银*'" << Ids{1, 2, 3};
+    QTest::newRow("like without wildcard") << "vc_zqdm like '600000'" << Ids{1};
+    QTest::newRow("like lone wildcard skips Null") << "vc_zqdm like '%'" << Ids{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("like underscore is literal") << "vc_zqdm like '_%'" << Ids{};
+    QTest::newRow("like quote in prefix") << "vc_zqdm like 'a''%'" << Ids{5, 6};
+    QTest::newRow("integer from text") << "l_sclb = '44'" << Ids{5};
+    QTest::newRow("not equal skips Null") << "vc_zqjc <> 'Quote'" << Ids{1, 2, 3, 4, 6, 8};
+    QTest::newRow("not equal integer") << "l_sclb <> 1" << Ids{3, 5, 6, 7, 8};
+    QTest::newRow("greater or equal") << "l_sclb >= 30" << Ids{5, 7};
+    QTest::newRow("less") << "l_sclb < 2" << Ids{1, 2, 4};
+    QTest::newRow("less or equal") << "l_sclb <= 2" << Ids{1, 2, 3, 4, 6, 8};
+    QTest::newRow("fraction on integer") << "l_sclb > 1.5" << Ids{3, 5, 6, 7, 8};
+    QTest::newRow("text order") << "vc_zqdm < '1'" << Ids{3};
+    QTest::newRow("number on text field") << "vc_zqdm = 600000" << Ids{1};
+    QTest::newRow("and binds before or") << "xz = 1 or l_sclb = 44 and vc_zqdm = 'a''b'" << Ids{2, 5, 7};
+    QTest::newRow("and group in parentheses") << "(l_sclb = 1 and xz = 1) or l_sclb = 30" << Ids{2, 7};
+    QTest::newRow("nested parentheses") << "((l_sclb = 2))" << Ids{3, 6, 8};
+    QTest::newRow("or group or") << "(l_sclb = 2 or l_sclb = 44) or xz = 1" << Ids{2, 3, 5, 6, 7, 8};
+    QTest::newRow("bracketed name") << "[vc_zqdm] = '000001'" << Ids{3};
+    QTest::newRow("chinese literal") << "vc_zqjc = '中国平安'" << Ids{4};
+    QTest::newRow("no blanks") << "l_zqnm=3 AND vc_zqdm LIKE '0%'" << Ids{3};
+    QTest::newRow("no match") << "l_zqnm = 99" << Ids{};
+}
+
+void tst_Recordset::filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(Ids, ids);
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(filter);
+    QCOMPARE(visibleIds(*rs), ids);
+    QCOMPARE(rs->RecordCount(), ids.size());
+    QCOMPARE(rs->Filter(), filter);
+}
+
+void tst_Recordset::filterRefused_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("or group and") << "(l_sclb = 1 or xz = 1) and l_sclb = 2" << "OR group";
+    QTest::newRow("and or group") << "l_sclb = 2 and (l_sclb = 1 or xz = 1)" << "OR group";
+    QTest::newRow("missing field") << "nosuch = 1" << "unknown field \"nosuch\"";
+    QTest::newRow("wildcard at start only") << "vc_zqdm like '%60'" << "wildcard";
+    QTest::newRow("wildcard inside") << "vc_zqdm like '6%0%'" << "wildcard";
+    QTest::newRow("like a number") << "vc_zqdm like 60" << "quoted text";
+    QTest::newRow("literal not an integer") << "l_sclb = 'abc'" << "\"abc\" is not a value of field \"l_sclb\"";
+    QTest::newRow("unterminated text") << "vc_zqdm = 'abc" << "unterminated text";
+    QTest::newRow("no value") << "vc_zqdm =" << "value expected";
+    QTest::newRow("bare word value") << "vc_zqdm = abc" << "value expected";
+    QTest::newRow("no operator") << "vc_zqdm 'a'" << "operator expected";
+    QTest::newRow("double equals") << "l_sclb == 1" << "value expected";
+    QTest::newRow("dangling and") << "l_sclb = 1 and" << "field name expected";
+    QTest::newRow("open parenthesis") << "(l_sclb = 1" << "\")\" expected";
+    QTest::newRow("close parenthesis") << "l_sclb = 1)" << "unexpected \")\"";
+    QTest::newRow("keyword as field") << "and = 1" << "field name expected";
+}
+
+void tst_Recordset::filterRefused()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, message);
+    RecordsetPtr rs = securityRows();
+    const QString previous = QStringLiteral("l_sclb = 1");
+    rs->setFilter(previous);
+    rs->MoveLast();
+    try {
+        rs->setFilter(filter);
+        QFAIL("the filter was accepted");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(filter), qPrintable(e.message()));
+    }
+    QCOMPARE(rs->Filter(), previous);
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 4}));
+    QCOMPARE(currentId(*rs), 4);
+}
+
+void tst_Recordset::filterMovesToFirstAndEmptyIsBofEof()
+{
+    RecordsetPtr rs = securityRows();
+    rs->MoveLast();
+    rs->setFilter(QStringLiteral("xz = 1"));
+    QCOMPARE(currentId(*rs), 2);
+    QCOMPARE(rs->AbsolutePosition(), 1);
+    rs->setFilter(QStringLiteral("xz = 7"));
+    QVERIFY(rs->IsBOF());
+    QVERIFY(rs->IsEOF());
+    QCOMPARE(rs->AbsolutePosition(), 0);
+    rs->setFilter(QString());
+    QCOMPARE(currentId(*rs), 1);
+    QCOMPARE(rs->RecordCount(), 8);
+}
+
+void tst_Recordset::sort_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<Ids>("ids");
+
+    QTest::newRow("load order") << "" << Ids{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("text, Null first, equal keys stable") << "vc_zqdm" << Ids{8, 3, 7, 1, 2, 4, 5, 6};
+    QTest::newRow("descending, Null last, equal keys stable") << "vc_zqdm DESC" << Ids{5, 6, 4, 2, 1, 7, 3, 8};
+    QTest::newRow("two keys") << "l_sclb, l_zqnm desc" << Ids{4, 2, 1, 8, 6, 3, 7, 5};
+    QTest::newRow("stable descending integer") << "xz desc" << Ids{2, 7, 1, 3, 4, 5, 6, 8};
+    QTest::newRow("chinese and Null") << "vc_zqjc" << Ids{7, 8, 5, 6, 4, 3, 2, 1};
+    QTest::newRow("bracket and asc") << "[l_sclb] ASC, vc_zqdm" << Ids{1, 2, 4, 8, 3, 6, 7, 5};
+}
+
+void tst_Recordset::sort()
+{
+    QFETCH(QString, sort);
+    QFETCH(Ids, ids);
+    RecordsetPtr rs = securityRows();
+    rs->setSort(QStringLiteral("l_zqnm desc"));  // the result must not depend on an earlier order
+    rs->setSort(sort);
+    QCOMPARE(visibleIds(*rs), ids);
+    QCOMPARE(rs->Sort(), sort);
+}
+
+void tst_Recordset::sortRefusedKeepsPrevious()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setSort(QStringLiteral("l_zqnm desc"));
+    for (const QString &bad : {QStringLiteral("nosuch"), QStringLiteral("vc_zqdm sideways"),
+                               QStringLiteral("vc_zqdm,"), QStringLiteral(", vc_zqdm")}) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setSort(bad));
+        QCOMPARE(rs->Sort(), QStringLiteral("l_zqnm desc"));
+        QCOMPARE(visibleIds(*rs), (Ids{8, 7, 6, 5, 4, 3, 2, 1}));
+    }
+}
+
+void tst_Recordset::sortAndFilterAreIndependent()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(QStringLiteral("l_sclb = 1 or l_sclb = 2"));
+    rs->setSort(QStringLiteral("vc_zqdm desc"));
+    QCOMPARE(visibleIds(*rs), (Ids{6, 4, 2, 1, 3, 8}));
+    rs->setFilter(QStringLiteral("l_sclb = 1 or l_sclb = 44"));
+    QCOMPARE(visibleIds(*rs), (Ids{5, 4, 2, 1}));
+    QCOMPARE(rs->Sort(), QStringLiteral("vc_zqdm desc"));
+    rs->setSort(QString());
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 4, 5}));
+    QCOMPARE(rs->Filter(), QStringLiteral("l_sclb = 1 or l_sclb = 44"));
+}
+
+void tst_Recordset::sortKeepsCurrentRow()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setAbsolutePosition(3);  // id 3
+    rs->setSort(QStringLiteral("vc_zqdm"));
+    QCOMPARE(currentId(*rs), 3);
+    QCOMPARE(rs->AbsolutePosition(), 2);
+}
+
+void tst_Recordset::cursorEdges()
+{
+    RecordsetPtr rs = securityRows();
+    QVERIFY(!rs->IsBOF());
+    rs->MovePrevious();
+    QVERIFY(rs->IsBOF());
+    QCOMPARE(rs->AbsolutePosition(), 0);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->value(0));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->MovePrevious());
+    rs->MoveNext();
+    QCOMPARE(currentId(*rs), 1);
+    rs->MoveLast();
+    rs->MoveNext();
+    QVERIFY(rs->IsEOF());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->MoveNext());
+    rs->MovePrevious();
+    QCOMPARE(currentId(*rs), 8);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setAbsolutePosition(0));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setAbsolutePosition(9));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->value(QStringLiteral("nosuch")));
+    QCOMPARE(rs->value(QStringLiteral("VC_ZQDM")), QVariant());  // id 8 has no code
+}
+
+void tst_Recordset::deleteCursor_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("currentAfter");  // -1: empty
+    QTest::addColumn<int>("positionAfter");
+    QTest::addColumn<Ids>("idsAfter");
+
+    QTest::newRow("first") << "" << 1 << 2 << 1 << Ids{2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("middle") << "" << 4 << 5 << 4 << Ids{1, 2, 3, 5, 6, 7, 8};
+    QTest::newRow("last") << "" << 8 << 7 << 7 << Ids{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("only") << "l_zqnm = 3" << 1 << -1 << 0 << Ids{};
+    QTest::newRow("filtered first") << "vc_zqdm like '60%' or xz=1" << 1 << 2 << 1 << Ids{2, 4, 7};
+    QTest::newRow("filtered middle") << "vc_zqdm like '60%' or xz=1" << 2 << 4 << 2 << Ids{1, 4, 7};
+    QTest::newRow("filtered last") << "vc_zqdm like '60%' or xz=1" << 4 << 4 << 3 << Ids{1, 2, 4};
+}
+
+void tst_Recordset::deleteCursor()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, position);
+    QFETCH(int, currentAfter);
+    QFETCH(int, positionAfter);
+    QFETCH(Ids, idsAfter);
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(filter);
+    rs->setAbsolutePosition(position);
+    const int deleted = currentId(*rs);
+    const int countBefore = rs->RecordCount();
+    rs->Delete();
+    QCOMPARE(rs->RecordCount(), countBefore - 1);
+    QCOMPARE(currentId(*rs), currentAfter);
+    QCOMPARE(rs->AbsolutePosition(), positionAfter);
+    QCOMPARE(visibleIds(*rs), idsAfter);
+    if (currentAfter < 0) {
+        QVERIFY(rs->IsBOF());
+        QVERIFY(rs->IsEOF());
+    }
+    rs->setFilter(QString());
+    QCOMPARE(rs->RecordCount(), 7);
+    QVERIFY(!visibleIds(*rs).contains(deleted));
+}
+
+void tst_Recordset::deleteAtEdgesThrows()
+{
+    RecordsetPtr rs = securityRows();
+    rs->MovePrevious();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->Delete());
+    rs->MoveLast();
+    rs->MoveNext();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->Delete());
+    QCOMPARE(rs->RecordCount(), 8);
+}
+
+void tst_Recordset::cloneHasOwnCursorFilterAndSort()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(QStringLiteral("xz = 1"));
+    rs->setSort(QStringLiteral("l_zqnm desc"));
+    rs->MoveLast();
+    RecordsetPtr copy = rs->Clone(TLockType::ReadOnly);
+    QCOMPARE(copy->Filter(), QString());
+    QCOMPARE(copy->Sort(), QString());
+    QCOMPARE(currentId(*copy), 1);
+    QCOMPARE(copy->RecordCount(), 8);
+
+    copy->setFilter(QStringLiteral("l_sclb = 2"));
+    copy->setSort(QStringLiteral("vc_zqdm"));
+    copy->MoveFirst();
+    copy->MoveNext();
+    QCOMPARE(visibleIds(*copy), (Ids{8, 3, 6}));
+    QCOMPARE(currentId(*copy), 3);
+    QCOMPARE(visibleIds(*rs), (Ids{7, 2}));
+    QCOMPARE(currentId(*rs), 2);
+    QCOMPARE(rs->Filter(), QStringLiteral("xz = 1"));
+}
+
+void tst_Recordset::deletionSeenByEveryClone()
+{
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr sorted = rs->Clone();
+    sorted->setSort(QStringLiteral("vc_zqdm"));  // 8, 3, 7, 1, 2, 4, 5, 6
+    sorted->setAbsolutePosition(4);              // id 1
+    RecordsetPtr filtered = rs->Clone(TLockType::ReadOnly);
+    filtered->setFilter(QStringLiteral("l_sclb = 1"));  // 1, 2, 4
+    filtered->MoveLast();                                // id 4
+
+    rs->Delete();  // id 1
+    QCOMPARE(sorted->RecordCount(), 7);
+    QCOMPARE(currentId(*sorted), 2);  // the next row took the deleted one's place
+    QCOMPARE(visibleIds(*filtered), (Ids{2, 4}));
+    QCOMPARE(currentId(*filtered), 4);
+    QCOMPARE(filtered->AbsolutePosition(), 2);
+
+    rs->setAbsolutePosition(3);  // id 4
+    rs->Delete();
+    QCOMPARE(visibleIds(*filtered), (Ids{2}));
+    QCOMPARE(currentId(*filtered), 2);  // the last gave way to the previous
+    sorted->Delete();                   // id 2, through a clone
+    QVERIFY(filtered->IsBOF() && filtered->IsEOF());
+    QCOMPARE(rs->RecordCount(), 5);
+    QCOMPARE(visibleIds(*rs), (Ids{3, 5, 6, 7, 8}));
+}
+
+void tst_Recordset::readOnlyCloneRefusesChanges()
+{
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr copy = rs->Clone(TLockType::ReadOnly);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, copy->Delete());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, copy->appendRow({9}));
+    RecordsetPtr copyOfCopy = copy->Clone();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, copyOfCopy->Delete());
+    QCOMPARE(rs->RecordCount(), 8);
+    copy->Clone(TLockType::Optimistic)->Delete();
+    QCOMPARE(rs->RecordCount(), 7);
+}
+
+void tst_Recordset::appendedRowsReachClonesThroughTheirFilter()
+{
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr ticked = rs->Clone();
+    ticked->setFilter(QStringLiteral("xz = 1"));
+    ticked->setSort(QStringLiteral("vc_zqdm desc"));
+    ticked->MoveLast();
+    ticked->MoveNext();  // EOF
+    rs->appendRow({9, QStringLiteral("688001"), QStringLiteral("New"), 1, 1});
+    rs->appendRow({10, QStringLiteral("688002"), QStringLiteral("Other"), 1, 0});
+    QCOMPARE(visibleIds(*ticked), (Ids{9, 2, 7}));
+    QVERIFY(ticked->IsEOF());
+    QCOMPARE(rs->RecordCount(), 10);
+    QCOMPARE(currentId(*rs), 1);  // appending does not move the cursor
+}
+
+void tst_Recordset::bookmarksSurviveFilterAndSort()
+{
+    RecordsetPtr rs = securityRows();
+    rs->setAbsolutePosition(4);
+    const TBookmark four = rs->Bookmark();
+    rs->MoveFirst();
+    rs->setSort(QStringLiteral("vc_zqdm desc"));
+    rs->setBookmark(four);
+    QCOMPARE(currentId(*rs), 4);
+    QCOMPARE(rs->AbsolutePosition(), 3);
+
+    rs->setFilter(QStringLiteral("l_sclb = 1"));
+    QCOMPARE(rs->positionOf(four), 0);  // 4, 2, 1 in descending code order
+    rs->setFilter(QStringLiteral("l_sclb = 2"));
+    QCOMPARE(rs->positionOf(four), -1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setBookmark(four));
+
+    RecordsetPtr copy = rs->Clone();
+    copy->setBookmark(four);  // shared between clones
+    QCOMPARE(currentId(*copy), 4);
+    copy->Delete();
+    rs->setFilter(QString());
+    QCOMPARE(rs->positionOf(four), -1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setBookmark(four));
+    QCOMPARE(rs->positionOf(InvalidBookmark), -1);
+    QCOMPARE(rs->positionOf(99), -1);
+}
+
+void tst_Recordset::appendConvertsValues_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QVariant>("stored");  // invalid with ok=false: refused
+
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("int from text") << int(TFieldType::Integer) << QVariant(u"42"_qs) << QVariant(42) << true;
+    QTest::newRow("int from whole double") << int(TFieldType::Integer) << QVariant(42.0) << QVariant(42) << true;
+    QTest::newRow("int from fraction") << int(TFieldType::Integer) << QVariant(4.5) << QVariant() << false;
+    QTest::newRow("int overflow") << int(TFieldType::Integer) << QVariant(qlonglong(1) << 40) << QVariant() << false;
+    QTest::newRow("large int") << int(TFieldType::LargeInt) << QVariant(qlonglong(1) << 40)
+                               << QVariant(qlonglong(1) << 40) << true;
+    QTest::newRow("int from word") << int(TFieldType::Integer) << QVariant(u"x"_qs) << QVariant() << false;
+    QTest::newRow("text from int") << int(TFieldType::WideString) << QVariant(7) << QVariant(u"7"_qs) << true;
+    QTest::newRow("text from double") << int(TFieldType::WideString) << QVariant(0.1) << QVariant(u"0.1"_qs) << true;
+    QTest::newRow("float from text") << int(TFieldType::Float) << QVariant(u"1.25"_qs) << QVariant(1.25) << true;
+    QTest::newRow("bcd from int") << int(TFieldType::BCD) << QVariant(3) << QVariant(3.0) << true;
+    QTest::newRow("bool from text") << int(TFieldType::Boolean) << QVariant(u"True"_qs) << QVariant(true) << true;
+    QTest::newRow("bool from zero") << int(TFieldType::Boolean) << QVariant(0) << QVariant(false) << true;
+    QTest::newRow("date from text") << int(TFieldType::Date) << QVariant(u"2024-02-29"_qs)
+                                    << QVariant(QDate(2024, 2, 29)) << true;
+    QTest::newRow("date from bad text") << int(TFieldType::Date) << QVariant(u"2023-02-29"_qs) << QVariant() << false;
+    QTest::newRow("datetime from date") << int(TFieldType::DateTime) << QVariant(QDate(2024, 1, 2))
+                                        << QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0))) << true;
+    QTest::newRow("time from text") << int(TFieldType::Time) << QVariant(u"09:30:00"_qs)
+                                    << QVariant(QTime(9, 30)) << true;
+    QTest::newRow("Null stays Null") << int(TFieldType::Integer) << QVariant() << QVariant() << true;
+}
+
+void tst_Recordset::appendConvertsValues()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, in);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, ok);
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("v"), TFieldType(type)}});
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->appendRow({in}));
+        QCOMPARE(rs->RecordCount(), 0);
+        return;
+    }
+    rs->appendRow({in});
+    QCOMPARE(rs->RecordCount(), 1);
+    const QVariant v = rs->valueAt(0, 0);
+    QCOMPARE(v, stored);
+    QCOMPARE(v.metaType(), stored.metaType());
+}
+
+void tst_Recordset::createRefusesDuplicateNames()
+{
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Recordset::create({FieldDef{QStringLiteral("Name")},
+                                                                 FieldDef{QStringLiteral("NAME")}}));
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("Name")}, FieldDef{QStringLiteral("代码")}});
+    QCOMPARE(rs->fieldIndex(QStringLiteral("nAmE")), 0);
+    QCOMPARE(rs->fieldIndex(QStringLiteral("代码")), 1);
+    QCOMPARE(rs->fieldIndex(QStringLiteral("other")), -1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->appendRow({1, 2, 3}));
+}
+
+QTEST_GUILESS_MAIN(tst_Recordset)
+#include "tst_recordset.moc"
