@@ -1,0 +1,75 @@
+#define QVXELBO_PLUS_BUILDING
+#include "module/qvXELBO_PLUS.h"
+
+#include "common/HostSettingsBlock.h"
+#include "constituents/TFramXELBO_PLUS_List.h"
+#include "main_window/TFrmXELBO_PLUS.h"
+#include "reference_host/runtime/Runtime.h"
+
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+// Library start-up and shut-down: runs when the host loads and unloads the
+// library, after every other unit of it is initialised (this object is defined
+// last in link order's sense: it needs nothing of theirs at construction).
+class LibraryLifetime {
+public:
+    LibraryLifetime()
+    {
+        try {
+            HostSettingsBlock::Map(Runtime::SettingsBlockName());
+        } catch (...) {
+            // dlopen cannot be made to fail from here, so the error waits for the
+            // first export called, which raises it instead of returning a window.
+            StartupError = std::current_exception();
+        }
+    }
+    ~LibraryLifetime() { HostSettingsBlock::Unmap(); }
+
+    void RaiseStartupError() const
+    {
+        if (StartupError)
+            std::rethrow_exception(StartupError);
+    }
+
+private:
+    std::exception_ptr StartupError;
+};
+
+const LibraryLifetime Library;
+
+}  // namespace
+
+extern "C" {
+
+TFrmXELBO_PLUS *QV_STDCALL SHOW_XELBO_PLUS(const char16_t *, int32_t, int32_t *ResultCode)
+{
+    if (ResultCode)
+        *ResultCode = 0;
+    Library.RaiseStartupError();
+    return new TFrmXELBO_PLUS(Runtime::Application());
+}
+
+TFramXELBO_PLUS_List *QV_STDCALL SHOW_XELBO_PLUS_LIST(QWidget *Container, int32_t, TGetParamsEvent::Proc OnGetParamsCode,
+                                                     void *OnGetParamsData)
+{
+    Library.RaiseStartupError();
+    auto *frame = new TFramXELBO_PLUS_List(Container);
+    frame->setObjectName(QString());
+    frame->FOnGetParams.Code = OnGetParamsCode;
+    frame->FOnGetParams.Data = OnGetParamsData;
+    if (Container) {
+        // Aligned to the client area: the container's layout, made here when it has none.
+        QLayout *layout = Container->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(Container);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(frame);
+    }
+    return frame;
+}
+
+}  // extern "C"

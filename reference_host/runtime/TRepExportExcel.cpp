@@ -1,0 +1,3 @@
+#include "host/TRepExportExcel.h"
+
+TRepExportExcel::TRepExportExcel(QObject *owner) : TAction(owner) {}
