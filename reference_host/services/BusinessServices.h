@@ -2,6 +2,7 @@
 
 #include "qvservices_export.h"
 
+#include "reference_host/runtime/ServiceGateway.h"
 #include "reference_host/services/AccountBooks.h"
 #include "reference_host/services/StockPool.h"
 
@@ -16,14 +17,14 @@ class ServiceParams;
 // business database. Each call runs in one transaction: it either does all it was
 // asked or changes nothing. Answers that are lists are ADO XML recordset texts.
 // Rights are checked here, whatever the screen allowed. UI thread only.
-class QVSERVICES_EXPORT BusinessServices {
+class QVSERVICES_EXPORT BusinessServices : public IBusinessProvider {
 public:
     // The database must outlive this object. Throws EServiceError for an unknown user.
     BusinessServices(ServiceDatabase &database, const QString &userId);
 
     // Negative with a readable errorText on failure (result left empty); otherwise the
     // number of rows answered or changed, with the answer in result.
-    int Call(const QString &method, const QString &params, QVariant &result, QString &errorText);
+    int Call(const QString &method, const QString &params, QVariant &result, QString &errorText) override;
 
     const AccountBooks &books() const { return m_books; }
 
