@@ -2,8 +2,8 @@
 
 // A recording business-method provider for the page's tests: a small in-memory
 // stock pool behind the four stock-pool methods, the account sets behind
-// "Sys_GetBookRights" and a fixed database date. Every call is recorded; a method
-// can be made to fail with a given error text.
+// "Sys_GetBookRights" and a fixed database date. Every call is recorded, the
+// module's and the host's apart; a method can be made to fail with a given error text.
 
 #include "platform/data/AdoXml.h"
 #include "platform/data/Recordset.h"
@@ -32,7 +32,7 @@ public:
         int grant;
         int grantEx;
     };
-    struct Call {
+    struct Request {
         QString method;
         QString params;
     };
@@ -41,7 +41,8 @@ public:
     QList<int> Pool;         // internal numbers in the pool, in the order taken in
     QVector<Book> Books;
     QString DatabaseDate = QStringLiteral("2024-03-01T15:30:00");
-    QList<Call> Calls;
+    QList<Request> Calls;      // the module's own methods ("qvXELBO_PLUS_...")
+    QList<Request> HostCalls;  // the host's methods ("Sys_...")
     // Methods that fail, with the error text they give.
     QHash<QString, QString> Failures;
 
@@ -58,10 +59,10 @@ public:
         return stocks;
     }
 
-    QList<Call> CallsOf(const QString &method) const
+    QList<Request> CallsOf(const QString &method) const
     {
-        QList<Call> found;
-        for (const Call &c : Calls)
+        QList<Request> found;
+        for (const Request &c : Calls)
             if (c.method == method)
                 found.append(c);
         return found;
@@ -69,7 +70,7 @@ public:
 
     int Call(const QString &method, const QString &params, QVariant &result, QString &errorText) override
     {
-        Calls.append({method, params});
+        (method.startsWith(QLatin1String("Sys_")) ? HostCalls : Calls).append({method, params});
         if (Failures.contains(method)) {
             errorText = Failures.value(method);
             return -1;

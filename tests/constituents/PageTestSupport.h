@@ -39,9 +39,10 @@ struct FakeQuery {
 // Gestures on cells of a grid with titles: row 0 is the title row.
 namespace GridGestures {
 
+// In the viewport's coordinates, where the mouse events of data cells go.
 inline QPoint CellCentre(TDBGridEh *grid, int col, int row)
 {
-    return grid->CellRect(col, row).center();
+    return grid->viewport()->mapFrom(grid, grid->CellRect(col, row).center());
 }
 
 inline void Click(TDBGridEh *grid, int col, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

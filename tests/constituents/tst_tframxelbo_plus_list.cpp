@@ -436,11 +436,11 @@ void tst_TFramXELBO_PLUS_List::transferInBatches()
     f.pool.Calls.clear();
     QTest::mouseClick(f.page->BitBtn1, Qt::LeftButton);
 
-    const QList<FakeStockPool::Call> inserts = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"));
+    const QList<FakeStockPool::Request> inserts = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"));
     QCOMPARE(inserts.size(), 3);
     QList<int> sizes;
     QList<int> sent;
-    for (const FakeStockPool::Call &call : inserts) {
+    for (const FakeStockPool::Request &call : inserts) {
         const QList<int> keys = FakeStockPool::keys(call.params);
         sizes.append(int(keys.size()));
         sent += keys;
@@ -542,7 +542,7 @@ void tst_TFramXELBO_PLUS_List::doubleClickMovesOneRow()
         GridGestures::Click(f.left(), 1, row);
     GridGestures::DoubleClick(f.left(), col, row);
 
-    const QList<FakeStockPool::Call> inserts = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"));
+    const QList<FakeStockPool::Request> inserts = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"));
     if (moved == 0) {
         QVERIFY(inserts.isEmpty());
         QVERIFY(f.pool.Pool.isEmpty());

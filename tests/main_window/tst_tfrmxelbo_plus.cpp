@@ -15,6 +15,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -79,6 +81,21 @@ struct Fixture {
         return calls.isEmpty() ? QString() : calls.last().params;
     }
 };
+
+using Attributes = QMap<QString, QString>;
+
+// The root element's attributes, after checking its name.
+Attributes rootAttributes(const QString &xml, const char *rootName)
+{
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    Attributes found;
+    if (reader.name() != QLatin1String(rootName))
+        return found;
+    for (const QXmlStreamAttribute &a : reader.attributes())
+        found.insert(a.name().toString(), a.value().toString());
+    return found;
+}
 
 QStringList codes(TDataSet *dataSet)
 {
@@ -316,17 +333,22 @@ void tst_TFrmXELBO_PLUS::queryParameters()
     f.window->dtpTzrq->SetDateTime(45400);
     params.clear();
     QVERIFY(f.window->GetQueryParams(params));
-    const QString expected = QStringLiteral(
-        "<param FundID=\"12\" FundName=\"成长一号\" sclb=\"0\" zqdm=\"60\" Grant=\"1\" dTZRQ=\"45400\"/>");
-    QCOMPARE(params.trimmed(), expected);
+    const Attributes expected = {{QStringLiteral("FundID"), QStringLiteral("12")},
+                                 {QStringLiteral("FundName"), QStringLiteral("成长一号")},
+                                 {QStringLiteral("sclb"), QStringLiteral("0")},
+                                 {QStringLiteral("zqdm"), QStringLiteral("60")},
+                                 {QStringLiteral("Grant"), QStringLiteral("1")},
+                                 {QStringLiteral("dTZRQ"), QStringLiteral("45400")}};
+    QCOMPARE(rootAttributes(params, "param"), expected);
     // Handed its own answer, it answers the same.
     QVERIFY(f.window->GetQueryParams(params));
-    QCOMPARE(params.trimmed(), expected);
+    QCOMPARE(rootAttributes(params, "param"), expected);
     // Other attributes of the text given are kept; the six are replaced.
-    params = QStringLiteral("<param extra=\"x\" sclb=\"9\"/>");
+    params = QStringLiteral("<query extra=\"x\" sclb=\"9\"/>");
     QVERIFY(f.window->GetQueryParams(params));
-    QCOMPARE(params.trimmed(), QStringLiteral("<param extra=\"x\" sclb=\"0\" FundID=\"12\" FundName=\"成长一号\" "
-                                              "zqdm=\"60\" Grant=\"1\" dTZRQ=\"45400\"/>"));
+    Attributes withExtra = expected;
+    withExtra.insert(QStringLiteral("extra"), QStringLiteral("x"));
+    QCOMPARE(rootAttributes(params, "query"), withExtra);
 }
 
 void tst_TFrmXELBO_PLUS::queryParametersReadBackByThePage()
