@@ -2,6 +2,7 @@
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
 #include "reference_host/runtime/Runtime.h"
+#include "reference_host/runtime/ServiceGateway.h"
 
 #include <QLayout>
 #include <QLibrary>
@@ -21,6 +22,20 @@ bool probeCallback(void *data, QString &params)
     params = QStringLiteral("<param FundID=\"001\"/>");
     return true;
 }
+// The main window asks the host for the database date as it is built; this host
+// knows that one method and no other.
+class DateOnlyProvider : public IBusinessProvider {
+public:
+    int Call(const QString &method, const QString &, QVariant &result, QString &errorText) override
+    {
+        if (method != QLatin1String("Sys_GetDatabaseDate")) {
+            errorText = method;
+            return -1;
+        }
+        result = QStringLiteral("2024-03-01T15:30:00");
+        return 0;
+    }
+};
 }  // namespace
 
 class tst_Module : public QObject {
@@ -30,6 +45,7 @@ class tst_Module : public QObject {
     TShowXelboPlus showWindow = nullptr;
     TShowXelboPlusList showList = nullptr;
     int nextHandle = 0;
+    DateOnlyProvider provider;
 
     // A fresh application handle, so every load finds its own block name.
     QString freshBlockName()
@@ -48,6 +64,9 @@ class tst_Module : public QObject {
     }
 
 private slots:
+    void initTestCase() { RegisterBusinessProvider(&provider); }
+    void cleanupTestCase() { RegisterBusinessProvider(nullptr); }
+
     void cleanup()
     {
         if (library.isLoaded())
