@@ -397,6 +397,7 @@ void tst_DataSet::locateErrors()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("nosuch"), 1));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm;xz"), 1));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm"), QVariantList{1, 2}));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm;nosuch"), QVariantList{u"x"_qs, 1}));
     ds.SetFilter(QStringLiteral("l_sclb = 1"));
     ds.SetFiltered(true);
     QVERIFY(!ds.Locate(QStringLiteral("l_zqnm"), 3));  // hidden by the filter
