@@ -18,6 +18,8 @@ TAction::~TAction()
 
 bool TAction::Execute()
 {
+    // As the VCL does: the state is brought up to date before it is tested.
+    Update();
     if (!OnExecute || !isEnabled())
         return false;
     OnExecute(this);

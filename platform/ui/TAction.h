@@ -21,7 +21,8 @@ public:
     std::function<void(QObject *sender)> OnExecute;
     std::function<void(QObject *sender)> OnUpdate;
 
-    // Runs OnExecute when assigned and the action is enabled; returns whether it ran.
+    // Runs OnUpdate, then OnExecute when assigned and the action is enabled;
+    // returns whether OnExecute ran.
     bool Execute();
     // Runs OnUpdate when assigned; returns whether it ran.
     bool Update();

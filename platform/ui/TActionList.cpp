@@ -52,9 +52,18 @@ void TActionList::UpdateActions()
     m_updating = false;
 }
 
+void TActionList::SetShortCutsByForm(bool byForm)
+{
+    m_shortCutsByForm = byForm;
+    for (TAction *action : std::as_const(m_actions))
+        action->setShortcutContext(byForm ? Qt::WidgetShortcut : Qt::WindowShortcut);
+}
+
 void TActionList::add(TAction *action)
 {
     action->m_list = this;
+    if (m_shortCutsByForm)
+        action->setShortcutContext(Qt::WidgetShortcut);
     m_actions.append(action);
     action->refreshIcon();
 }

@@ -26,6 +26,11 @@ public:
 
     void UpdateActions();
 
+    // While on, the actions' shortcuts are not dispatched by Qt: the form they sit on
+    // looks them up in its order of action lists (TFormActionLists).
+    bool ShortCutsByForm() const { return m_shortCutsByForm; }
+    void SetShortCutsByForm(bool byForm);
+
 private:
     friend class TAction;
     void add(TAction *action);
@@ -33,4 +38,5 @@ private:
     QList<TAction *> m_actions;
     QPointer<TImageList> m_images;
     bool m_updating = false;
+    bool m_shortCutsByForm = false;
 };
