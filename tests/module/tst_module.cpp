@@ -1,8 +1,8 @@
+#include "RecordingProvider.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
 #include "reference_host/runtime/Runtime.h"
-#include "reference_host/runtime/ServiceGateway.h"
 
 #include <QLayout>
 #include <QLibrary>
@@ -22,20 +22,6 @@ bool probeCallback(void *data, QString &params)
     params = QStringLiteral("<param FundID=\"001\"/>");
     return true;
 }
-// The main window asks the host for the database date as it is built; this host
-// knows that one method and no other.
-class DateOnlyProvider : public IBusinessProvider {
-public:
-    int Call(const QString &method, const QString &, QVariant &result, QString &errorText) override
-    {
-        if (method != QLatin1String("Sys_GetDatabaseDate")) {
-            errorText = method;
-            return -1;
-        }
-        result = QStringLiteral("2024-03-01T15:30:00");
-        return 0;
-    }
-};
 }  // namespace
 
 class tst_Module : public QObject {
@@ -45,7 +31,8 @@ class tst_Module : public QObject {
     TShowXelboPlus showWindow = nullptr;
     TShowXelboPlusList showList = nullptr;
     int nextHandle = 0;
-    DateOnlyProvider provider;
+    // What the main window asks the host for while it is made.
+    RecordingProvider provider;
 
     // A fresh application handle, so every load finds its own block name.
     QString freshBlockName()
@@ -64,8 +51,13 @@ class tst_Module : public QObject {
     }
 
 private slots:
-    void initTestCase() { RegisterBusinessProvider(&provider); }
-    void cleanupTestCase() { RegisterBusinessProvider(nullptr); }
+    void initTestCase()
+    {
+        provider.answers["Sys_GetDatabaseDate"] = {0, QStringLiteral("2024-03-01T15:30:00"), {}};
+        provider.answers["Sys_GetBookRights"] = {
+            0, adoXmlOf({"vc_bookid", "vc_bookname", "l_grant", "l_grantex"}, {{"001", "测试基金", 1, 1}}, {"l_grant", "l_grantex"}), {}};
+        provider.answers["Sys_GetDictionary"] = {0, adoXmlOf({"vc_key", "vc_name"}, {{"1", "上海"}, {"2", "深圳"}}), {}};
+    }
 
     void cleanup()
     {
