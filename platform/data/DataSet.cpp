@@ -436,10 +436,11 @@ QString TCustomADODataSet::Sort() const
 
 void TCustomADODataSet::SetSort(const QString &sort)
 {
-    if (!Active())
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!m_recordset)
+        throw EDatabaseError(QStringLiteral("The dataset has no recordset to sort"));
     m_recordset->setSort(sort);
-    rowsReordered();
+    if (Active())
+        rowsReordered();
 }
 
 QVariant TCustomADODataSet::valueAt(int position, int fieldIndex) const

@@ -1,0 +1,171 @@
+// The dataset layer at the size of a full security list: 100,000 rows of
+// l_zqnm, vc_zqdm, vc_zqjc, l_sclb, xz. Run: build/bin/bench_dataset
+#include "platform/data/AdoXml.h"
+#include "platform/data/DataSet.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+RecordsetPtr makeSecurities()
+{
+    RecordsetPtr rs = Recordset::create({
+        FieldDef{QStringLiteral("l_zqnm"), TFieldType::Integer},
+        FieldDef{QStringLiteral("vc_zqdm"), TFieldType::WideString, 20},
+        FieldDef{QStringLiteral("vc_zqjc"), TFieldType::WideString, 40},
+        FieldDef{QStringLiteral("l_sclb"), TFieldType::Integer},
+        FieldDef{QStringLiteral("xz"), TFieldType::Integer},
+    });
+    static const char *const prefixes[] = {"60", "00", "30", "68", "83", "43", "90", "20"};
+    for (int i = 0; i < Rows; ++i) {
+        const QString code = QString::fromLatin1(prefixes[i % 8]) + QStringLiteral("%1").arg(i % 10000, 4, 10, QChar(u'0'));
+        rs->appendRow({i + 1, code, QStringLiteral("证券简称%1").arg(i), i % 8 < 2 ? 1 : 2, i % 97 == 0 ? 1 : 0});
+    }
+    rs->MoveFirst();
+    return rs;
+}
+
+const QString &securitiesXml()
+{
+    static const QString xml = AdoXml::write(*makeSecurities());
+    return xml;
+}
+
+const RecordsetPtr &loaded()
+{
+    static const RecordsetPtr rs = AdoXml::read(securitiesXml());
+    return rs;
+}
+
+void BM_WriteXml(benchmark::State &state)
+{
+    const RecordsetPtr rs = makeSecurities();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AdoXml::write(*rs));
+    state.counters["bytes"] = double(securitiesXml().toUtf8().size());
+}
+BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlFromText(benchmark::State &state)
+{
+    const QString &xml = securitiesXml();
+    for (auto _ : state) {
+        const RecordsetPtr rs = AdoXml::read(xml);
+        benchmark::DoNotOptimize(rs->RecordCount());
+    }
+}
+BENCHMARK(BM_LoadXmlFromText)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlFromUtf8(benchmark::State &state)
+{
+    const QByteArray xml = securitiesXml().toUtf8();
+    for (auto _ : state) {
+        const RecordsetPtr rs = AdoXml::read(xml);
+        benchmark::DoNotOptimize(rs->RecordCount());
+    }
+}
+BENCHMARK(BM_LoadXmlFromUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_FilterPrefixOrTicked(benchmark::State &state)
+{
+    const RecordsetPtr rs = loaded()->Clone();
+    int count = 0;
+    for (auto _ : state) {
+        rs->setFilter(QStringLiteral("vc_zqdm like '60%' or xz=1"));
+        count = rs->RecordCount();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["visible"] = count;
+}
+BENCHMARK(BM_FilterPrefixOrTicked)->Unit(benchmark::kMillisecond);
+
+void BM_SortByCode(benchmark::State &state)
+{
+    const RecordsetPtr rs = loaded()->Clone();
+    for (auto _ : state) {
+        rs->setSort(QStringLiteral("vc_zqdm"));
+        benchmark::DoNotOptimize(rs->RecordCount());
+    }
+}
+BENCHMARK(BM_SortByCode)->Unit(benchmark::kMillisecond);
+
+void BM_SortFiltered(benchmark::State &state)
+{
+    const RecordsetPtr rs = loaded()->Clone();
+    rs->setFilter(QStringLiteral("vc_zqdm like '60%' or xz=1"));
+    for (auto _ : state) {
+        rs->setSort(QStringLiteral("vc_zqdm desc"));
+        benchmark::DoNotOptimize(rs->RecordCount());
+    }
+}
+BENCHMARK(BM_SortFiltered)->Unit(benchmark::kMillisecond);
+
+void BM_CloneReadOnly(benchmark::State &state)
+{
+    const RecordsetPtr &rs = loaded();
+    for (auto _ : state) {
+        const RecordsetPtr copy = rs->Clone(TLockType::ReadOnly);
+        benchmark::DoNotOptimize(copy->RecordCount());
+    }
+}
+BENCHMARK(BM_CloneReadOnly)->Unit(benchmark::kMillisecond);
+
+void BM_WalkRecordset(benchmark::State &state)
+{
+    const RecordsetPtr rs = loaded()->Clone(TLockType::ReadOnly);
+    rs->setSort(QStringLiteral("vc_zqdm"));
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext())
+            sum += rs->value(0).toInt() + rs->value(1).toString().size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WalkRecordset)->Unit(benchmark::kMillisecond);
+
+void BM_WalkDataSet(benchmark::State &state)
+{
+    TADODataSet ds;
+    ds.SetRecordset(loaded()->Clone());
+    ds.SetSort(QStringLiteral("vc_zqdm"));
+    for (auto _ : state) {
+        qint64 sum = 0;
+        ds.DisableControls();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            sum += ds.FieldByName(QStringLiteral("l_zqnm"))->AsInteger()
+                + ds.FieldByName(QStringLiteral("vc_zqdm"))->AsString().size();
+        ds.EnableControls();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WalkDataSet)->Unit(benchmark::kMillisecond);
+
+// The find's walk: from the last row back, deleting every row that fails (here:
+// codes not starting with 60, seven rows in eight).
+void BM_DeleteWalkFromLast(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TADODataSet ds;
+        ds.SetRecordset(AdoXml::read(securitiesXml()));
+        state.ResumeTiming();
+        ds.Last();
+        ds.DisableControls();
+        TField *code = ds.FieldByName(QStringLiteral("vc_zqdm"));
+        while (!ds.Bof()) {
+            if (code->AsString().startsWith(u"60"))
+                ds.Prior();
+            else
+                ds.Delete();
+        }
+        ds.EnableControls();
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_DeleteWalkFromLast)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,357 @@
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/grid/TDBGridEh.h"
+#include "platform/grid/TDBGridEhModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Rows ID = 1..n, CODE = "C<id>", FLAG alternating 1/0, MARKET cycling 1, 2, 44.
+RecordsetPtr makeRows(int n)
+{
+    RecordsetPtr rs = Recordset::create({{QStringLiteral("ID"), TFieldType::Integer},
+                                         {QStringLiteral("CODE"), TFieldType::WideString},
+                                         {QStringLiteral("FLAG"), TFieldType::Integer},
+                                         {QStringLiteral("MARKET"), TFieldType::Integer}});
+    const int markets[] = {1, 2, 44};
+    for (int i = 1; i <= n; ++i)
+        rs->appendRow({i, QStringLiteral("C%1").arg(i), i % 2, markets[(i - 1) % 3]});
+    return rs;
+}
+
+// A shown grid over n rows with one column per field.
+struct Fixture {
+    explicit Fixture(int n, TDBGridEhOptions options = TDBGridEhOption::dgTitles | TDBGridEhOption::dgIndicator)
+    {
+        ds.SetRecordset(makeRows(n));
+        source.SetDataSet(&ds);
+        grid.SetOptions(options);
+        grid.SetDataSource(&source);
+        for (const char *name : {"ID", "CODE", "FLAG", "MARKET"}) {
+            TColumnEh *c = grid.Columns()->Add();
+            c->SetFieldName(QLatin1String(name));
+            c->SetWidth(70);
+        }
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+    int recNo() const { return ds.RecNo(); }
+    // Centre of data cell (row, column), both 0-based, in viewport coordinates.
+    QPoint cellCentre(int row, int col) const
+    {
+        return grid.visualRect(grid.model()->index(row, col)).center();
+    }
+    TADODataSet ds;
+    TDataSource source;
+    TDBGridEh grid;
+};
+
+}  // namespace
+
+class tst_TDBGridEh : public QObject {
+    Q_OBJECT
+
+private slots:
+    void modelPassesTester();
+    void displayTextAndCheckState();
+    void mouseCoord_data();
+    void mouseCoord();
+    void frozenColumnsStayUnderTheMouse();
+    void clickMakesRowCurrentBeforeMouseDown();
+    void cursorAndGridFollowEachOther();
+    void paintingPutsDataSetOnPaintedRow();
+    void titleClicks();
+    void doubleClickBelowLastRow();
+    void columnsMoveHideAndClamp();
+    void keyDownCanConsumeKey();
+};
+
+void tst_TDBGridEh::modelPassesTester()
+{
+    Fixture f(50);
+    QAbstractItemModelTester tester(f.grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f.grid.model()->rowCount(), 50);
+    f.ds.SetFilter(QStringLiteral("FLAG = 1"));
+    f.ds.SetFiltered(true);
+    QCOMPARE(f.grid.model()->rowCount(), 25);
+    f.grid.Columns()->Add()->SetFieldName(QStringLiteral("ID"));
+    f.grid.Columns()->Items(0)->SetIndex(3);
+    f.grid.Columns()->Delete(1);
+    QCOMPARE(f.grid.model()->columnCount(), 4);
+    f.ds.Close();
+    QCOMPARE(f.grid.model()->rowCount(), 0);
+    f.ds.SetRecordset(makeRows(3));  // the filter stays in force
+    QCOMPARE(f.grid.model()->rowCount(), 2);
+}
+
+void tst_TDBGridEh::displayTextAndCheckState()
+{
+    Fixture f(4);
+    TColumnEh *market = f.grid.Columns()->Items(3);
+    market->SetKeyList({QStringLiteral("1"), QStringLiteral("2")});
+    market->SetPickList({QString::fromUtf8("上海"), QString::fromUtf8("深圳")});
+    TColumnEh *flag = f.grid.Columns()->Items(2);
+    flag->SetCheckboxes(true);
+    flag->SetKeyList({QStringLiteral("1"), QStringLiteral("0")});
+    QAbstractItemModel *m = f.grid.model();
+    QCOMPARE(m->index(0, 3).data().toString(), QString::fromUtf8("上海"));
+    QCOMPARE(m->index(1, 3).data().toString(), QString::fromUtf8("深圳"));
+    QCOMPARE(m->index(2, 3).data().toString(), QStringLiteral("44"));  // no key: shown as stored
+    QCOMPARE(m->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(m->index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(!m->index(0, 2).data().isValid());
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    f.grid.Columns()->Items(1)->Title.SetCaption(QString::fromUtf8("证券代码"));
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("证券代码"));
+    QCOMPARE(market->DisplayText(), QString::fromUtf8("上海"));  // current record 1
+    // A column without a field shows nothing and is unchecked.
+    TColumnEh *none = f.grid.Columns()->Add();
+    none->SetFieldName(QStringLiteral("_Select"));
+    QCOMPARE(none->DisplayTextAt(0), QString());
+    QCOMPARE(none->CheckStateAt(0), Qt::Unchecked);
+}
+
+void tst_TDBGridEh::mouseCoord_data()
+{
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<bool>("indicator");
+    QTest::newRow("titles and indicator") << true << true;
+    QTest::newRow("titles only") << true << false;
+    QTest::newRow("indicator only") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void tst_TDBGridEh::mouseCoord()
+{
+    QFETCH(bool, titles);
+    QFETCH(bool, indicator);
+    TDBGridEhOptions options;
+    options.setFlag(TDBGridEhOption::dgTitles, titles);
+    options.setFlag(TDBGridEhOption::dgIndicator, indicator);
+    Fixture f(5, options);
+    TDBGridEh &g = f.grid;
+    const int t = titles ? 1 : 0;
+    const int i = indicator ? 1 : 0;
+    QCOMPARE(g.TitleOffset(), t);
+    QCOMPARE(g.IndicatorOffset(), i);
+    auto toGrid = [&](QPoint vp) { return g.viewport()->mapTo(&g, vp); };
+    for (int row : {0, 2, 4}) {
+        for (int col : {0, 3}) {
+            const QPoint p = toGrid(f.cellCentre(row, col));
+            QCOMPARE(g.MouseCoord(p), (TGridCoord{col + i, row + t}));
+            QCOMPARE(g.CellRect(col + i, row + t).contains(p), true);
+        }
+    }
+    if (titles) {
+        QHeaderView *h = g.horizontalHeader();
+        const QPoint p = h->mapTo(&g, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+        QCOMPARE(g.MouseCoord(p), (TGridCoord{1 + i, 0}));
+    }
+    if (indicator) {
+        QHeaderView *v = g.verticalHeader();
+        const QPoint p = v->mapTo(&g, QPoint(v->width() / 2, v->sectionViewportPosition(2) + 3));
+        QCOMPARE(g.MouseCoord(p), (TGridCoord{0, 2 + t}));
+    }
+    // Below the last row and right of the last column there is no cell.
+    const QRect last = g.visualRect(g.model()->index(4, 0));
+    QCOMPARE(g.MouseCoord(toGrid(QPoint(last.center().x(), last.bottom() + 20))), TGridCoord{});
+    const QRect right = g.visualRect(g.model()->index(0, 3));
+    QCOMPARE(g.MouseCoord(toGrid(QPoint(right.right() + 20, right.center().y()))), TGridCoord{});
+}
+
+void tst_TDBGridEh::frozenColumnsStayUnderTheMouse()
+{
+    Fixture f(5);
+    TDBGridEh &g = f.grid;
+    for (int k = 0; k < 6; ++k)
+        g.Columns()->Add()->SetWidth(90);
+    g.SetFrozenCols(1);
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QVERIFY(g.horizontalScrollBar()->value() > 0);
+    // The first column keeps its place at the left edge of the viewport.
+    const QPoint inFrozen = g.viewport()->mapTo(&g, QPoint(10, f.cellCentre(1, 0).y()));
+    QCOMPARE(g.MouseCoord(inFrozen), (TGridCoord{1, 2}));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(10, f.cellCentre(3, 0).y()));
+    QCOMPARE(f.recNo(), 4);
+    QCOMPARE(g.SelectedIndex(), 0);
+    // Past the frozen width the scrolled columns are hit.
+    const QPoint past = g.viewport()->mapTo(&g, QPoint(75, f.cellCentre(1, 0).y()));
+    QVERIFY(g.MouseCoord(past).X > 1);
+}
+
+void tst_TDBGridEh::clickMakesRowCurrentBeforeMouseDown()
+{
+    Fixture f(10);
+    QList<int> recNoAtMouseDown;
+    QList<TShiftState> shifts;
+    TColumnEh *clicked = nullptr;
+    int cellClicks = 0;
+    f.grid.OnMouseDown = [&](TDBGridEh *, Qt::MouseButton button, TShiftState shift, int, int) {
+        QCOMPARE(button, Qt::LeftButton);
+        shifts.append(shift);
+        recNoAtMouseDown.append(f.recNo());
+    };
+    f.grid.OnCellClick = [&](TColumnEh *column) {
+        clicked = column;
+        ++cellClicks;
+    };
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ControlModifier, f.cellCentre(6, 1));
+    QCOMPARE(recNoAtMouseDown, QList<int>{7});
+    QCOMPARE(shifts, QList<TShiftState>{TShiftStateFlag::ssCtrl | TShiftStateFlag::ssLeft});
+    QCOMPARE(cellClicks, 1);
+    QCOMPARE(clicked, f.grid.Columns()->Items(1));
+    QCOMPARE(f.grid.SelectedIndex(), 1);
+    QCOMPARE(f.grid.SelectedField()->FieldName(), QStringLiteral("CODE"));
+    // A press on the title row is no cell click.
+    // A press on the title row is a mouse-down of the grid but no cell click.
+    QTest::mouseClick(f.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(cellClicks, 1);
+    QCOMPARE(recNoAtMouseDown, (QList<int>{7, 7}));
+}
+
+void tst_TDBGridEh::cursorAndGridFollowEachOther()
+{
+    Fixture f(100);
+    f.grid.setFocus();
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QCOMPARE(f.recNo(), 3);
+    f.ds.SetRecNo(80);
+    QCOMPARE(f.grid.currentIndex().row(), 79);
+    QVERIFY(f.grid.viewport()->rect().intersects(f.grid.visualRect(f.grid.currentIndex())));
+    QCOMPARE(f.grid.model()->headerData(79, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+    QCOMPARE(f.grid.model()->headerData(2, Qt::Vertical).toString(), QString());
+    f.ds.Last();
+    QCOMPARE(f.grid.currentIndex().row(), 99);
+}
+
+void tst_TDBGridEh::paintingPutsDataSetOnPaintedRow()
+{
+    Fixture f(30);
+    f.grid.SetOptionsEh(TDBGridEhOptionEh::dghRowHighlight);
+    f.ds.SetRecNo(4);
+    int calls = 0;
+    int mismatches = 0;
+    QSet<int> seen;
+    f.grid.OnGetCellParams = [&](TDBGridEh *g, TColumnEh *, TFont &font, QColor &, TGridDrawState state) {
+        ++calls;
+        const int recNo = f.ds.RecNo();
+        seen.insert(recNo);
+        if (recNo != g->PaintingRecNo() || f.ds.FieldByName(QStringLiteral("ID"))->AsInteger() != recNo)
+            ++mismatches;
+        QCOMPARE(state.testFlag(TGridDrawStateFlag::gdSelected), recNo == 4);
+        font.Color = Qt::red;
+    };
+    QStringList texts;
+    f.grid.Columns()->Items(1)->OnGetCellParams = [&](TColumnEh *, bool, TColCellParamsEh &params) {
+        params.Text = QStringLiteral("row %1").arg(f.ds.RecNo());
+    };
+    bool canvasSeen = false;
+    f.grid.OnDrawColumnCell = [&](TDBGridEh *g, const QRect &rect, int dataCol, TColumnEh *column, TGridDrawState) {
+        canvasSeen = canvasSeen || (g->Canvas() && g->Canvas()->pen().color() == QColor(Qt::red));
+        QCOMPARE(g->Columns()->Items(dataCol), column);
+        QVERIFY(rect.isValid());
+    };
+    QSignalSpy resets(f.grid.model(), &QAbstractItemModel::modelReset);
+    f.grid.viewport()->repaint();
+    QVERIFY(calls > 0);
+    QCOMPARE(mismatches, 0);
+    QVERIFY(seen.contains(1) && seen.contains(5));
+    QVERIFY(canvasSeen);
+    QCOMPARE(f.recNo(), 4);                 // back on the current record
+    QVERIFY(!f.ds.ControlsDisabled());
+    QCOMPARE(resets.count(), 0);            // the painter's moves are no data change
+    QCOMPARE(f.grid.PaintingRecNo(), -1);
+    QCOMPARE(f.grid.Canvas(), nullptr);
+}
+
+void tst_TDBGridEh::titleClicks()
+{
+    Fixture f(3);
+    QList<TColumnEh *> titleClicks;
+    QList<int> buttonCols;
+    f.grid.OnTitleClick = [&](TColumnEh *c) { titleClicks.append(c); };
+    f.grid.OnTitleBtnClick = [&](TDBGridEh *, int acol, TColumnEh *) { buttonCols.append(acol); };
+    QHeaderView *h = f.grid.horizontalHeader();
+    const QPoint second(h->sectionViewportPosition(1) + 10, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(titleClicks, QList<TColumnEh *>{f.grid.Columns()->Items(1)});
+    QVERIFY(buttonCols.isEmpty());
+    f.grid.SetTitleButtons(true);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(buttonCols, QList<int>{2});  // cell column: indicator + 1
+    QCOMPARE(titleClicks.size(), 2);
+    f.grid.Columns()->Items(1)->Title.SetSortMarker(TSortMarkerEh::smUpEh);
+    QCOMPARE(f.grid.Columns()->Items(1)->Title.SortMarker(), TSortMarkerEh::smUpEh);
+}
+
+void tst_TDBGridEh::doubleClickBelowLastRow()
+{
+    Fixture f(2);
+    QList<TGridCoord> cells;
+    f.grid.OnDblClick = [&](TDBGridEh *g) {
+        const QPoint p = g->mapFromGlobal(g->CursorPos());
+        cells.append(g->MouseCoord(p));
+    };
+    const QRect last = f.grid.visualRect(f.grid.model()->index(1, 0));
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 30));
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCentre(1, 2));
+    QTest::mouseDClick(f.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(cells, (QList<TGridCoord>{TGridCoord{}, TGridCoord{3, 2}, TGridCoord{1, 0}}));
+}
+
+void tst_TDBGridEh::columnsMoveHideAndClamp()
+{
+    Fixture f(3);
+    TDBGridColumnsEh *cols = f.grid.Columns();
+    TColumnEh *code = cols->Items(1);
+    code->SetIndex(3);
+    QCOMPARE(code->Index(), 3);
+    QCOMPARE(f.grid.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("CODE"));
+    QCOMPARE(f.grid.Fields(3)->FieldName(), QStringLiteral("CODE"));
+    code->SetVisible(false);
+    QVERIFY(f.grid.isColumnHidden(3));
+    code->SetMinWidth(30);
+    code->SetMaxWidth(40);
+    code->SetWidth(100);
+    QCOMPARE(code->Width(), 40);
+    code->SetWidth(5);
+    QCOMPARE(code->Width(), 30);
+    TColumnEh *id = cols->Items(0);
+    id->SetWidth(55);
+    QCOMPARE(f.grid.columnWidth(0), 55);
+    f.grid.horizontalHeader()->resizeSection(0, 120);  // the user drags the border
+    QCOMPARE(id->Width(), 120);
+    cols->Remove(id);
+    QCOMPARE(cols->Count(), 3);
+    QCOMPARE(f.grid.model()->columnCount(), 3);
+}
+
+void tst_TDBGridEh::keyDownCanConsumeKey()
+{
+    Fixture f(5);
+    f.grid.setFocus();
+    QList<int> keys;
+    f.grid.OnKeyDown = [&](TDBGridEh *, int &key, TShiftState shift) {
+        if (key != Qt::Key_Control)  // the test presses the modifier key first
+            keys.append(key);
+        if (key == Qt::Key_Down && shift.testFlag(TShiftStateFlag::ssCtrl))
+            key = 0;
+    };
+    QTest::keyClick(&f.grid, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.recNo(), 1);
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QCOMPARE(f.recNo(), 2);
+    QCOMPARE(keys, (QList<int>{Qt::Key_Down, Qt::Key_Down}));
+}
+
+QTEST_MAIN(tst_TDBGridEh)
+#include "tst_tdbgrideh.moc"
