@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 namespace {
-// The module-wide mapping handle and view.
-std::unique_ptr<TSharedMemory> MapHandle;
+// The module-wide mapping handle and view. Plain pointers: they must still be
+// there when the library's shut-down runs, whatever order the unloading
+// destroys static objects in.
+TSharedMemory *MapHandle = nullptr;
 const void *MapView = nullptr;
 }  // namespace
 
@@ -20,7 +22,7 @@ void Map(const QString &name)
         return;
     auto handle = TSharedMemory::OpenOrCreate(name, Size);
     MapView = handle->Map();  // on failure the handle goes out of scope: closed, then raised
-    MapHandle = std::move(handle);
+    MapHandle = handle.release();
 }
 
 void Unmap()
@@ -28,7 +30,8 @@ void Unmap()
     if (MapView)
         MapHandle->Unmap();
     MapView = nullptr;
-    MapHandle.reset();
+    delete MapHandle;
+    MapHandle = nullptr;
 }
 
 bool Mapped()

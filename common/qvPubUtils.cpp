@@ -40,8 +40,8 @@ int FillDictionaryEx(const QString &DictName, QStringList *Keys, QStringList *Na
         return n;
     const bool join = JoinKey.typeId() == QMetaType::Bool
                           ? JoinKey.toBool()
-                          : DictName == QLatin1String("用户账套") || DictName == QLatin1String("基金账套")
-                                || DictName == QLatin1String("管理账套");
+                          : DictName == u"用户账套" || DictName == u"基金账套"
+                                || DictName == u"管理账套";
     if (join && Keys && Names)
         for (int i = 0; i < n && i < Keys->size() && i < Names->size(); ++i)
             (*Names)[i] = (*Keys)[i] + QLatin1Char('_') + (*Names)[i];

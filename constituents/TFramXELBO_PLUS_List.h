@@ -1,15 +1,152 @@
 #pragma once
 
+#include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "host/TDateTime.h"
+#include "platform/ui/TAction.h"
 
-#include <QWidget>
+#include <QString>
+#include <cstdint>
+#include <QStringList>
+#include <memory>
 
-// The index-constituent page: securities on the left, the stock pool on the right.
-class TFramXELBO_PLUS_List : public QWidget {
+class QFrame;
+class QLabel;
+class QPushButton;
+class TADODataSet;
+class TColumnEh;
+class TDataSet;
+class TDBGridEh;
+namespace Ui { class TFramXELBO_PLUS_List; }
+
+// The index-constituent page: the securities that can be added on the left, the
+// account set's stock pool (the index's constituents) on the right, and two
+// buttons that move the ticked securities across.
+//
+// The page loads nothing by itself: every reload is RefreshList, which asks the
+// container for the query through FOnGetParams and then reads both lists from the
+// host's business methods. A tick is a security's internal number ("l_zqnm" in
+// decimal), kept per grid; bit 0 of the account set's rights word ("Grant" of the
+// query) allows ticking and moving.
+//
+// The container reaches the page's commands through the published properties
+// acExcel, acImport and acImportInstructe (QObject::property by name).
+class TFramXELBO_PLUS_List : public TBaseListFrame {
     Q_OBJECT
+    Q_PROPERTY(TAction *acExcel READ acExcel CONSTANT)
+    Q_PROPERTY(TAction *acImport READ acImport CONSTANT)
+    Q_PROPERTY(TAction *acImportInstructe READ acImportInstructe CONSTANT)
 public:
+    // A child of owner (its QObject parent and parent widget); loads nothing yet.
     explicit TFramXELBO_PLUS_List(QWidget *owner);
+    ~TFramXELBO_PLUS_List() override;
 
-    // Set once by the export that creates the page, never changed.
+    // A new page for Container, as the module's page export makes it (the export and
+    // the main window's page table both use this): owned by and filling Container
+    // (added to its layout, or to a new grid layout when it has none; pages of one
+    // container lie on top of each other, the newest in front), without a component
+    // name, holding the callback (OnGetParamsCode, OnGetParamsData) for its whole
+    // life. PageId is not used.
+    static TFramXELBO_PLUS_List *CreatePage(QWidget *Container, int32_t PageId,
+                                            TGetParamsEvent::Proc OnGetParamsCode, void *OnGetParamsData);
+
+    TAction *acExcel() const { return actExcel; }
+    TAction *acImport() const { return actImport; }
+    TAction *acImportInstructe() const { return actImportInstruction; }
+
+    // Components of the design (owned by the page).
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel3 = nullptr;
+    QFrame *Panel4 = nullptr;
+    QFrame *Panel5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *GBoxgpc = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    TBaseListFrame *ListFrame_GPXX = nullptr;
+    TBaseListFrame *ListFrame_XELB = nullptr;
+    TADODataSet *ADODataSet1 = nullptr;  // securities
+    TADODataSet *ADODataSet2 = nullptr;  // constituents
+    // Their work (workbook export, import, import instructions) is not built yet:
+    // they carry no execute handler, so a container's enabling keeps them disabled.
+    TAction *actExcel = nullptr;
+    TAction *actImport = nullptr;
+    TAction *actImportInstruction = nullptr;
+
+    // The query-parameter callback; a page without one loads nothing.
     TGetParamsEvent FOnGetParams;
+    // Adjustment date of the last load; a container's date picker also sets it.
+    TDateTime FTzrq = 0;
+
+    // The refresh handler (OnRefresh): the argument is ignored and left unchanged.
+    void LoadData(TDataSet *&DataSet);
+    // Shows in both lists only the codes beginning with prefix, plus every row whose
+    // "xz" is 1; an empty prefix shows every loaded row. Fetches nothing.
+    void ApplyCodeFilter(const QString &prefix);
+    // Sizes the two halves for the page's width.
+    void Panel2Resize();
+    // Captions the right half with the number of constituents shown.
+    void ListFrame_XELBdsDataDataChange();
+    // Move the ticked securities into the pool (1) or out of it (2).
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+    // Parameters of the last load that got past the callback.
+    QString FundID() const { return FFundID; }
+    QString FundName() const { return FFundName; }
+    int Grant() const { return FGrant; }
+    // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
+    const QStringList &GpxxKeys() const { return FGpxxKeys; }
+    const QStringList &XelbKeys() const { return FXelbKeys; }
+    int GpxxAnchor() const { return FGpxxAnchor; }
+    int XelbAnchor() const { return FXelbAnchor; }
+
+    // Most keys one insert or delete call carries.
+    static constexpr int TransferBatchSize = 899;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // One grid with its dataset, ticks, anchor, mouse cell and transfer; the two
+    // grids run the same handlers on their own side.
+    struct TSide {
+        TBaseListFrame *Frame;
+        TADODataSet *DataSet;
+        QStringList *Keys;
+        int *Anchor;
+        int *MouseCol;
+        int *MouseRow;
+        QByteArray TransferMethod;
+        QString TransferCaption;
+        TDBGridEh *Grid() const;
+    };
+
+    void SetUpGrid(TSide &side, bool withProcessingFlag);
+    void LoadList(TSide &side, const QString &method, const QString &params, const QString &errorCaption);
+    void GridCellClick(TSide &side, TColumnEh *column);
+    void GridTitleClick(TSide &side, TColumnEh *column);
+    void GridKeyDown(TSide &side, int &key, bool ctrl);
+    void GridDblClick(TSide &side);
+    void GridMouseMove(TSide &side, int x, int y);
+    void GridColumn0GetCellParams(TSide &side, Qt::CheckState &state);
+    void TickRange(TSide &side, int anchor, int cur);
+    void Transfer(TSide &side);
+    void ToggleKey(TSide &side);
+    bool CanTick() const { return (FGrant & 1) != 0; }
+
+    std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
+    QString FFundID;
+    QString FFundName;
+    int FGrant = 0;
+    QStringList FGpxxKeys;
+    QStringList FXelbKeys;
+    int FGpxxAnchor = -1;
+    int FXelbAnchor = -1;
+    int FGpxxMouseCol = -1;
+    int FGpxxMouseRow = -1;
+    int FXelbMouseCol = -1;
+    int FXelbMouseRow = -1;
+    TSide FGpxx;
+    TSide FXelb;
 };

@@ -2,11 +2,11 @@
 
 #include "qvruntime_export.h"
 
-#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <stdexcept>
 
 // The XML component's error: a text that is not well-formed XML, or a document
@@ -19,11 +19,16 @@ public:
 // An XML document read from a text, whose elements' attributes can be read and
 // set by path. A path is "" for the root element, otherwise element names below
 // the root separated by "/" ("a/b" = the first child "b" of the root's first
-// child "a"); names are compared exactly. Not thread-safe.
+// child "a"); names are compared exactly. Attributes keep their order (a DOM
+// document would not), so the text written back is the same for the same
+// steps. Comments, processing instructions and text are kept. Not thread-safe.
 class QVRUNTIME_EXPORT TXMLOperator {
 public:
     // Throws EXMLError when Xml does not parse or has no root element.
     explicit TXMLOperator(const QString &Xml);
+    ~TXMLOperator();
+    TXMLOperator(const TXMLOperator &) = delete;
+    TXMLOperator &operator=(const TXMLOperator &) = delete;
 
     // The attribute's text as a QString variant; Null (invalid QVariant) when the
     // element or the attribute does not exist. Flag is reserved (pass 0).
@@ -47,6 +52,9 @@ public:
     // Renders a value as SetElement writes it.
     static QString ValueText(const QVariant &value);
 
+    struct Node;
+
 private:
-    QDomDocument m_doc;
+    std::unique_ptr<Node> m_root;
+    QString m_prolog;  // the XML declaration, comments and instructions before the root
 };

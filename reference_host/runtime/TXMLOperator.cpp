@@ -2,34 +2,124 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 EXMLError::EXMLError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
+// An element with its attributes in document order and its content: child
+// elements and the other nodes, kept as they were read.
+struct TXMLOperator::Node {
+    enum class Kind { Element, Text, Comment, Instruction };
+    Kind kind = Kind::Element;
+    QString name;  // element name, or the instruction's target
+    QString text;  // text, comment, instruction data
+    std::vector<std::pair<QString, QString>> attributes;
+    std::vector<std::unique_ptr<Node>> children;
+
+    Node *child(const QString &elementName) const
+    {
+        for (const auto &c : children)
+            if (c->kind == Kind::Element && c->name == elementName)
+                return c.get();
+        return nullptr;
+    }
+
+    void write(QXmlStreamWriter &out) const
+    {
+        switch (kind) {
+        case Kind::Text: out.writeCharacters(text); return;
+        case Kind::Comment: out.writeComment(text); return;
+        case Kind::Instruction: out.writeProcessingInstruction(name, text); return;
+        case Kind::Element: break;
+        }
+        if (children.empty())
+            out.writeEmptyElement(name);
+        else
+            out.writeStartElement(name);
+        for (const auto &[key, value] : attributes)
+            out.writeAttribute(key, value);
+        for (const auto &c : children)
+            c->write(out);
+        if (!children.empty())
+            out.writeEndElement();
+    }
+};
+
 TXMLOperator::TXMLOperator(const QString &Xml)
 {
-    QString message;
-    int line = 0, column = 0;
-    if (!m_doc.setContent(Xml, &message, &line, &column))
-        throw EXMLError(QStringLiteral("XML 解析错误 (行 %1, 列 %2): %3").arg(line).arg(column).arg(message));
-    if (m_doc.documentElement().isNull())
+    QXmlStreamReader in(Xml);
+    std::vector<Node *> open;
+    auto fail = [&](const QString &why) {
+        throw EXMLError(QStringLiteral("XML 解析错误 (行 %1, 列 %2): %3").arg(in.lineNumber()).arg(in.columnNumber()).arg(why));
+    };
+    auto add = [&](Node::Kind kind, const QString &name, const QString &text) {
+        if (open.empty()) {
+            if (kind == Node::Kind::Text)
+                return;  // blanks between prolog and root
+            QString prolog;
+            QXmlStreamWriter out(&prolog);
+            Node{kind, name, text, {}, {}}.write(out);
+            m_prolog += prolog;
+            return;
+        }
+        auto node = std::make_unique<Node>();
+        node->kind = kind;
+        node->name = name;
+        node->text = text;
+        open.back()->children.push_back(std::move(node));
+    };
+    while (!in.atEnd()) {
+        switch (in.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (!in.documentVersion().isEmpty())
+                m_prolog += QStringLiteral("<?xml version=\"%1\"%2?>")
+                                .arg(in.documentVersion())
+                                .arg(in.documentEncoding().isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(" encoding=\"%1\"").arg(in.documentEncoding()));
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (open.empty() && m_root)
+                fail(QStringLiteral("多个根元素"));
+            auto node = std::make_unique<Node>();
+            node->name = in.qualifiedName().toString();
+            for (const QXmlStreamAttribute &a : in.attributes())
+                node->attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+            for (const QXmlStreamNamespaceDeclaration &ns : in.namespaceDeclarations())
+                node->attributes.emplace_back(ns.prefix().isEmpty() ? QStringLiteral("xmlns")
+                                                                    : QStringLiteral("xmlns:") + ns.prefix().toString(),
+                                              ns.namespaceUri().toString());
+            Node *raw = node.get();
+            if (open.empty())
+                m_root = std::move(node);
+            else
+                open.back()->children.push_back(std::move(node));
+            open.push_back(raw);
+            break;
+        }
+        case QXmlStreamReader::EndElement: open.pop_back(); break;
+        case QXmlStreamReader::Characters: add(Node::Kind::Text, QString(), in.text().toString()); break;
+        case QXmlStreamReader::Comment: add(Node::Kind::Comment, QString(), in.text().toString()); break;
+        case QXmlStreamReader::ProcessingInstruction:
+            add(Node::Kind::Instruction, in.processingInstructionTarget().toString(),
+                in.processingInstructionData().toString());
+            break;
+        default: break;
+        }
+    }
+    if (in.hasError())
+        fail(in.errorString());
+    if (!m_root)
         throw EXMLError(QStringLiteral("XML 文档没有根元素"));
 }
 
-namespace {
-QDomElement findElement(const QDomDocument &doc, const QString &path)
-{
-    QDomElement element = doc.documentElement();
-    if (path.isEmpty())
-        return element;
-    for (const QString &name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        element = element.firstChildElement(name);
-        if (element.isNull())
-            break;
-    }
-    return element;
-}
+TXMLOperator::~TXMLOperator() = default;
 
+namespace {
 bool isXmlName(const QString &name)
 {
     if (name.isEmpty() || !(name[0].isLetter() || name[0] == QLatin1Char('_') || name[0] == QLatin1Char(':')))
@@ -44,10 +134,16 @@ bool isXmlName(const QString &name)
 
 QVariant TXMLOperator::GetElementAttr(const QString &Path, const QString &AttrName, int) const
 {
-    const QDomElement element = findElement(m_doc, Path);
-    if (element.isNull() || !element.hasAttribute(AttrName))
-        return {};
-    return element.attribute(AttrName);
+    const Node *element = m_root.get();
+    for (const QString &name : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        element = element->child(name);
+        if (!element)
+            return {};
+    }
+    for (const auto &[key, value] : element->attributes)
+        if (key == AttrName)
+            return value;
+    return {};
 }
 
 QString TXMLOperator::ValueText(const QVariant &value)
@@ -78,23 +174,40 @@ void TXMLOperator::SetElement(const QString &Path, const QStringList &Names, con
     for (const QString &name : Names)
         if (!isXmlName(name))
             throw std::invalid_argument(("TXMLOperator::SetElement: not an XML name: " + name).toStdString());
-    QDomElement element = m_doc.documentElement();
+    Node *element = m_root.get();
     for (const QString &name : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        QDomElement child = element.firstChildElement(name);
-        if (child.isNull())
-            child = element.appendChild(m_doc.createElement(name)).toElement();
+        Node *child = element->child(name);
+        if (!child) {
+            auto node = std::make_unique<Node>();
+            node->name = name;
+            child = node.get();
+            element->children.push_back(std::move(node));
+        }
         element = child;
     }
-    for (qsizetype i = 0; i < Names.size(); ++i)
-        element.setAttribute(Names[i], ValueText(Values[i]));
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        const QString text = ValueText(Values[i]);
+        auto it = std::find_if(element->attributes.begin(), element->attributes.end(),
+                               [&](const auto &a) { return a.first == Names[i]; });
+        if (it != element->attributes.end())
+            it->second = text;
+        else
+            element->attributes.emplace_back(Names[i], text);
+    }
     if (!Text.isEmpty()) {
-        while (element.hasChildNodes())
-            element.removeChild(element.firstChild());
-        element.appendChild(m_doc.createTextNode(Text));
+        element->children.clear();
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Text;
+        node->text = Text;
+        element->children.push_back(std::move(node));
     }
 }
 
 QString TXMLOperator::XML() const
 {
-    return m_doc.toString(-1);
+    QString body;
+    QXmlStreamWriter out(&body);
+    m_root->write(out);
+    out.writeCharacters(QString());  // the writer closes an empty element only on the next token
+    return m_prolog + body;
 }

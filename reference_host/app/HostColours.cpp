@@ -1,0 +1,20 @@
+#include "reference_host/app/HostColours.h"
+
+#include <cstring>
+
+namespace HostColours {
+
+void Write(void *block)
+{
+    struct Slot {
+        int offset;
+        uint32_t colour;
+    };
+    static constexpr Slot slots[] = {{OrdinaryRowOffset, OrdinaryRow}, {EvenRowOffset, EvenRow},
+                                     {HighlightedRowOffset, HighlightedRow}, {UnverifiedFontOffset, UnverifiedFont}};
+    // In the machine's own byte order, as the modules read the block.
+    for (const Slot &slot : slots)
+        std::memcpy(static_cast<char *>(block) + slot.offset, &slot.colour, sizeof slot.colour);
+}
+
+}  // namespace HostColours

@@ -1,0 +1,76 @@
+#include "reference_host/app/HostOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <cstring>
+#include <stdexcept>
+
+std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("指数成份股 — reference host of the constituent screen"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin)."),
+                                  QStringLiteral("id"), QStringLiteral("admin"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Business database file (created when missing)."),
+                                QStringLiteral("file"));
+    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start."),
+                                  QStringLiteral("id"));
+    const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
+                                  QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Render the loaded window into <file> (PNG) and exit."),
+                                        QStringLiteral("file"));
+    parser.addOptions({user, db, fund, date, screenshot});
+    if (!parser.parse(arguments))
+        throw std::runtime_error(parser.errorText().toStdString());
+    if (parser.isSet(helpOption)) {
+        fputs(qPrintable(parser.helpText()), stdout);
+        return std::nullopt;
+    }
+    if (parser.isSet(versionOption)) {
+        printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(QCoreApplication::applicationVersion()));
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        throw std::runtime_error("unexpected argument: " + parser.positionalArguments().first().toStdString());
+
+    HostOptions options;
+    options.user = parser.value(user);
+    options.databaseFile = parser.value(db);
+    if (options.databaseFile.isEmpty()) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            throw std::runtime_error("no data folder for the business database; name one with --db FILE");
+        options.databaseFile = QDir(folder).filePath(QStringLiteral("qvhost.db"));
+    }
+    if (parser.isSet(fund)) {
+        // The host chooses an account set by message, which carries the id as a number.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        if (!digits.match(parser.value(fund)).hasMatch())
+            throw std::runtime_error("--fund takes the account set's id, a whole number: " + parser.value(fund).toStdString());
+        options.fund = parser.value(fund).toInt();
+    }
+    if (parser.isSet(date)) {
+        const QDate value = QDate::fromString(parser.value(date), QStringLiteral("yyyy-MM-dd"));
+        if (!value.isValid() || parser.value(date).size() != 10)
+            throw std::runtime_error("--date takes a date written yyyy-MM-dd: " + parser.value(date).toStdString());
+        options.date = value;
+    }
+    options.screenshotFile = parser.value(screenshot);
+    if (parser.isSet(screenshot) && options.screenshotFile.isEmpty())
+        throw std::runtime_error("--screenshot needs a file name");
+    return options;
+}
+
+bool HostOptions::wantsScreenshot(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--screenshot", 12) == 0 || std::strncmp(argv[i], "-screenshot", 11) == 0)
+            return true;
+    return false;
+}

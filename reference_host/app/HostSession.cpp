@@ -1,0 +1,111 @@
+#include "reference_host/app/HostSession.h"
+
+#include "reference_host/app/HostColours.h"
+
+#include "host/qvLib.h"
+#include "host/TqvfDateTimePicker.h"
+#include "main_window/TFrmXELBO_PLUS.h"
+#include "module/qvXELBO_PLUS.h"
+#include "platform/os/TSharedMemory.h"
+#include "platform/ui/WindowMessage.h"
+#include "reference_host/runtime/Prompter.h"
+#include "reference_host/runtime/Runtime.h"
+#include "reference_host/runtime/ServiceGateway.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Posted messages of the window (its first page's selection and load) run here.
+void letPendingMessagesRun()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+HostSession::HostSession(const HostOptions &options)
+    : m_options(options),
+      m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), Runtime::SettingsBlockSize)),
+      m_database(options.databaseFile),
+      m_services(m_database, options.user),
+      m_registration(&m_services),
+      m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
+{
+    // The block is filled before the module is loaded: its start-up maps it.
+    HostColours::Write(m_settingsBlock->Map());
+    if (!options.screenshotFile.isEmpty())
+        m_prompterScope = std::make_unique<PrompterScope>(&m_console);
+
+    if (!m_module.load())
+        throw std::runtime_error(m_module.errorString().toStdString());
+    const auto show = reinterpret_cast<TShowXelboPlus>(m_module.resolve("SHOW_XELBO_PLUS"));
+    if (!show)
+        throw std::runtime_error(m_module.errorString().toStdString());
+    int32_t resultCode = 0;
+    TFrmXELBO_PLUS *window = show(u"", 0, &resultCode);
+    m_window = window;
+    if (!m_window)
+        throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
+
+    // Chosen before the window is shown, so the page's first load already has them.
+    if (options.date) {
+        auto *picker = m_window->findChild<TqvfDateTimePicker *>(QStringLiteral("dtpTzrq"));
+        if (!picker)
+            throw std::runtime_error("the main window has no adjustment-date picker dtpTzrq");
+        picker->SetDateTime(QDateToDateTime(*options.date));
+    }
+    if (options.fund)
+        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *options.fund);
+}
+
+HostSession::~HostSession()
+{
+    delete m_window.data();
+}
+
+HostSession::ProviderRegistration::ProviderRegistration(IBusinessProvider *provider)
+{
+    RegisterBusinessProvider(provider);
+}
+
+HostSession::ProviderRegistration::~ProviderRegistration()
+{
+    RegisterBusinessProvider(nullptr);
+}
+
+QString HostSession::moduleFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib"));
+}
+
+int HostSession::run()
+{
+    m_window->show();
+    letPendingMessagesRun();
+    if (!m_options.screenshotFile.isEmpty())
+        return saveScreenshot();
+    return QApplication::exec();
+}
+
+int HostSession::saveScreenshot()
+{
+    int code = 0;
+    const QList<QObject *> parts = m_window->findChildren<QObject *>();
+    if (std::none_of(parts.begin(), parts.end(), [](QObject *o) { return o->inherits("TFramXELBO_PLUS_List"); })) {
+        fprintf(stderr, "qvhost: the constituent page did not load\n");
+        code = 1;
+    }
+    if (!m_window->grab().save(m_options.screenshotFile)) {
+        fprintf(stderr, "qvhost: could not write %s\n", qPrintable(m_options.screenshotFile));
+        return 2;
+    }
+    return code;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "reference_host/app/ConsolePrompter.h"
+#include "reference_host/app/HostOptions.h"
+#include "reference_host/services/BusinessServices.h"
+#include "reference_host/services/ServiceDatabase.h"
+
+#include <QLibrary>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class PrompterScope;
+class TSharedMemory;
+
+// One run of qvhost: the host settings block with its row colours, the business
+// database and its services for the signed-in user, the module loaded by name
+// and its main window. Members are set up in declaration order and torn down in
+// reverse, the window first. Throws std::runtime_error (or a derived error) with
+// a readable text when any of it cannot be set up.
+class HostSession {
+public:
+    explicit HostSession(const HostOptions &options);
+    ~HostSession();
+    HostSession(const HostSession &) = delete;
+    HostSession &operator=(const HostSession &) = delete;
+
+    // Shows the window and runs until it is closed, or, with a screenshot file,
+    // renders it once the page has loaded and returns. The exit code.
+    int run();
+
+    // The folder of the module library: the build's lib folder beside bin/.
+    static QString moduleFolder();
+
+private:
+    int saveScreenshot();
+
+    // The services answer the gateway while this lives.
+    struct ProviderRegistration {
+        explicit ProviderRegistration(IBusinessProvider *provider);
+        ~ProviderRegistration();
+        ProviderRegistration(const ProviderRegistration &) = delete;
+        ProviderRegistration &operator=(const ProviderRegistration &) = delete;
+    };
+
+    HostOptions m_options;
+    std::unique_ptr<TSharedMemory> m_settingsBlock;
+    ServiceDatabase m_database;
+    BusinessServices m_services;
+    ProviderRegistration m_registration;
+    ConsolePrompter m_console;
+    std::unique_ptr<PrompterScope> m_prompterScope;
+    QLibrary m_module;
+    QPointer<QWidget> m_window;
+};

@@ -1,0 +1,254 @@
+#include "reference_host/services/BusinessServices.h"
+
+#include "reference_host/services/EServiceError.h"
+#include "reference_host/services/ServiceDatabase.h"
+#include "reference_host/services/ServiceParams.h"
+#include "reference_host/services/Sql.h"
+
+#include "platform/data/AdoXml.h"
+#include "platform/data/Recordset.h"
+
+#include <QStringList>
+
+namespace {
+
+// The processing flag of a pool row, and what "xz" = 1 says of it.
+const QString TakenInFlag = QStringLiteral("调入");
+const QString CarriedOverFlag = QStringLiteral("延续");
+constexpr int NamedMismatchLimit = 10;
+
+FieldDef field(const QString &name, TFieldType type, int size = 0)
+{
+    FieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    return def;
+}
+
+QString securitiesXml(const QVector<PoolSecurity> &rows, bool withFlag)
+{
+    QVector<FieldDef> fields = {
+        field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
+        field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
+        field(QStringLiteral("xz"), TFieldType::Integer)};
+    if (withFlag)
+        fields.append(field(QStringLiteral("L_CLBZName"), TFieldType::WideString, 10));
+    const RecordsetPtr rs = Recordset::create(fields);
+    for (const PoolSecurity &row : rows) {
+        QVector<QVariant> values = {row.zqnm, row.code, row.name, row.market, row.changedOnDate ? 1 : 0};
+        if (withFlag)
+            values.append(row.changedOnDate ? TakenInFlag : CarriedOverFlag);
+        rs->appendRow(values);
+    }
+    return AdoXml::write(*rs);
+}
+
+QString pairsXml(const QString &keyField, const QString &nameField, const QVector<std::pair<QString, QString>> &pairs)
+{
+    const RecordsetPtr rs = Recordset::create(
+        {field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
+    for (const auto &[key, name] : pairs)
+        rs->appendRow({key, name});
+    return AdoXml::write(*rs);
+}
+
+}  // namespace
+
+BusinessServices::BusinessServices(ServiceDatabase &database, const QString &userId)
+    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection())
+{
+    m_handlers = {
+        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), &BusinessServices::getStockinfo},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), &BusinessServices::getStockPool},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), &BusinessServices::insertStockPool},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), &BusinessServices::deleteStockPool},
+        {QStringLiteral("Stock_List"), &BusinessServices::stockList},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_Export"), &BusinessServices::exportStockPool},
+        {QStringLiteral("Sys_GetDictionary"), &BusinessServices::getDictionary},
+        {QStringLiteral("Sys_GetDatabaseDate"), &BusinessServices::getDatabaseDate},
+        {QStringLiteral("Sys_GetBookRights"), &BusinessServices::getBookRights},
+    };
+}
+
+int BusinessServices::Call(const QString &method, const QString &params, QVariant &result, QString &errorText)
+{
+    result = QVariant();
+    errorText.clear();
+    const auto handler = m_handlers.constFind(method);
+    if (handler == m_handlers.constEnd()) {
+        errorText = QStringLiteral("未知的业务方法：%1").arg(method);
+        return -1;
+    }
+    try {
+        const ServiceParams parsed(params);
+        Sql::Transaction transaction(m_database.connection());
+        QVariant answer;
+        const int count = (this->*handler.value())(parsed, answer);
+        transaction.commit();
+        result = answer;
+        return count;
+    } catch (const std::exception &error) {
+        errorText = QString::fromUtf8(error.what());
+    } catch (...) {
+        errorText = QStringLiteral("业务方法 %1 出现未知错误").arg(method);
+    }
+    return -1;
+}
+
+BookRights BusinessServices::requireBook(const QString &bookId, Right right) const
+{
+    if (bookId.isEmpty() || bookId == QStringLiteral("0"))
+        throw EServiceError(QStringLiteral("请先选择账套"));
+    const std::optional<BookRights> book = m_books.rights(bookId);
+    if (!book) {
+        if (m_books.exists(bookId))
+            throw EServiceError(QStringLiteral("用户 %1 无权查看账套 %2").arg(m_books.userId(), bookId));
+        throw EServiceError(QStringLiteral("账套 %1 不存在").arg(bookId));
+    }
+    if (right == Right::Move && !(book->grant & 1))
+        throw EServiceError(QStringLiteral("用户 %1 无权调整账套 %2（%3）的指数成份股").arg(m_books.userId(), book->id, book->name));
+    if (right == Right::Import && !(book->grantEx & 1))
+        throw EServiceError(QStringLiteral("用户 %1 无权向账套 %2（%3）导入指数成份股").arg(m_books.userId(), book->id, book->name));
+    return *book;
+}
+
+qint32 BusinessServices::requireMarket(const ServiceParams &params, const QString &name) const
+{
+    const qint32 market = params.number(name, 0);
+    if (market != 0 && !m_pool.markets().contains(market))
+        throw EServiceError(QStringLiteral("交易市场 %1 不存在").arg(market));
+    return market;
+}
+
+int BusinessServices::getStockinfo(const ServiceParams &params, QVariant &result)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
+    const qint32 market = requireMarket(params, QStringLiteral("sclb"));
+    const QVector<PoolSecurity> rows = m_pool.available(book.id, market, params.date(QStringLiteral("ywrq")));
+    result = securitiesXml(rows, false);
+    return int(rows.size());
+}
+
+int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
+    // The pool is the whole index, whatever market the securities list shows.
+    requireMarket(params, QStringLiteral("sclb"));
+    const QVector<PoolSecurity> rows = m_pool.members(book.id, params.date(QStringLiteral("ywrq")));
+    result = securitiesXml(rows, true);
+    return int(rows.size());
+}
+
+int BusinessServices::insertStockPool(const ServiceParams &params, QVariant &)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::Move);
+    const QDate date = params.date(QStringLiteral("ywrq"));
+    return m_pool.insert(book.id, date, ServiceParams::numberList(params.required(QStringLiteral("zqnm"))));
+}
+
+int BusinessServices::deleteStockPool(const ServiceParams &params, QVariant &)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::Move);
+    const QDate date = params.date(QStringLiteral("ywrq"));
+    return m_pool.remove(book.id, date, ServiceParams::numberList(params.required(QStringLiteral("zqnm"))));
+}
+
+int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
+{
+    const qint32 category = params.number(QStringLiteral("ZQLB"), 0);
+    const qint32 market = requireMarket(params, QStringLiteral("SCLB"));
+    QSqlQuery query = Sql::run(m_database.connection(),
+                               QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb, s.l_zqlb"
+                                              " FROM securities s JOIN markets k ON k.l_sclb = s.l_sclb"
+                                              " WHERE (? = 0 OR s.l_zqlb = ?) AND (? = 0 OR s.l_sclb = ?)"
+                                              " ORDER BY k.l_order, s.vc_zqdm"),
+                               {category, category, market, market});
+    const RecordsetPtr rs = Recordset::create(
+        {field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
+         field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
+         field(QStringLiteral("l_zqlb"), TFieldType::Integer)});
+    while (query.next())
+        rs->appendRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
+    result = AdoXml::write(*rs);
+    return rs->RecordCount();
+}
+
+// The workbook holds the index's whole list for the date, so it replaces that date's
+// list. An import that found nothing would empty the pool; it is refused instead.
+int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("ztbh")), Right::Import);
+    const QDate date = params.date(QStringLiteral("ywrq"));
+    QVector<qint32> numbers;
+    QStringList mismatched;
+    int mismatchCount = 0;
+    const QString groupName = QStringLiteral("group");
+    for (QDomElement group = params.root().firstChildElement(groupName); !group.isNull();
+         group = group.nextSiblingElement(groupName)) {
+        const qint32 zqnm = ServiceParams::number(group, QStringLiteral("zqnm"), -1);
+        if (zqnm < 0)
+            throw EServiceError(QStringLiteral("导入的证券 %1 缺少证券内码").arg(group.attribute(QStringLiteral("zqdm"))));
+        numbers.append(zqnm);
+        const std::optional<PoolSecurity> security = m_pool.security(zqnm);
+        if (security
+            && (QString::number(security->market) != group.attribute(QStringLiteral("market"))
+                || security->code != group.attribute(QStringLiteral("zqdm")))
+            && ++mismatchCount <= NamedMismatchLimit)
+            mismatched.append(QStringLiteral("%1（%2 %3）").arg(zqnm).arg(group.attribute(QStringLiteral("market")),
+                                                              group.attribute(QStringLiteral("zqdm"))));
+    }
+    if (mismatchCount > 0)
+        throw EServiceError(QStringLiteral("以下证券内码与导入的市场或证券代码不符：%1%2；股票池未改变")
+                                .arg(mismatched.join(QStringLiteral(", ")),
+                                     mismatchCount > NamedMismatchLimit ? QStringLiteral(" 等共 %1 个").arg(mismatchCount)
+                                                                        : QString()));
+    if (numbers.isEmpty())
+        throw EServiceError(QStringLiteral("工作簿中没有可导入的证券；股票池未改变"));
+    return m_pool.replace(book.id, date, numbers);
+}
+
+int BusinessServices::getDictionary(const ServiceParams &params, QVariant &result)
+{
+    const QString name = params.required(QStringLiteral("DictName"));
+    QVector<std::pair<QString, QString>> entries;
+    if (name == QStringLiteral("交易市场")) {
+        QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT l_sclb, vc_name FROM markets ORDER BY l_order"));
+        while (query.next())
+            entries.append({query.value(0).toString(), query.value(1).toString()});
+    } else if (name == QStringLiteral("用户列表")) {
+        for (const AccountBooks::User &user : m_books.users())
+            entries.append({user.id, user.name});
+    } else if (name == QStringLiteral("用户账套") || name == QStringLiteral("基金账套") || name == QStringLiteral("管理账套")) {
+        for (const BookRights &book : m_books.visible(name))
+            entries.append({book.id, book.name});
+    } else {
+        throw EServiceError(QStringLiteral("字典 %1 不存在").arg(name));
+    }
+    result = pairsXml(QStringLiteral("vc_key"), QStringLiteral("vc_name"), entries);
+    return int(entries.size());
+}
+
+int BusinessServices::getDatabaseDate(const ServiceParams &, QVariant &result)
+{
+    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"));
+    if (!query.next())
+        throw EServiceError(QStringLiteral("无法读取数据库日期"));
+    result = query.value(0).toString();
+    return 0;
+}
+
+int BusinessServices::getBookRights(const ServiceParams &params, QVariant &result)
+{
+    const QString type = params.text(QStringLiteral("BookType"));
+    if (!type.isEmpty() && type != QStringLiteral("用户账套") && type != QStringLiteral("基金账套")
+        && type != QStringLiteral("管理账套"))
+        throw EServiceError(QStringLiteral("账套类型 %1 不存在").arg(type));
+    const RecordsetPtr rs = Recordset::create(
+        {field(QStringLiteral("vc_bookid"), TFieldType::WideString, 20), field(QStringLiteral("vc_bookname"), TFieldType::WideString, 60),
+         field(QStringLiteral("l_grant"), TFieldType::Integer), field(QStringLiteral("l_grantex"), TFieldType::Integer)});
+    for (const BookRights &book : m_books.visible(type))
+        rs->appendRow({book.id, book.name, book.grant, book.grantEx});
+    result = AdoXml::write(*rs);
+    return rs->RecordCount();
+}

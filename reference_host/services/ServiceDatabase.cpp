@@ -1,0 +1,102 @@
+#include "reference_host/services/ServiceDatabase.h"
+
+#include "reference_host/services/DemoData.h"
+#include "reference_host/services/EServiceError.h"
+#include "reference_host/services/Sql.h"
+
+#include <QSqlError>
+#include <QUuid>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Step n brings a database from version n to n + 1. A released step never changes;
+// a new schema is a new step at the end.
+const std::vector<std::function<void(const QSqlDatabase &)>> &migrations()
+{
+    static const std::vector<std::function<void(const QSqlDatabase &)>> steps = {
+        [](const QSqlDatabase &db) {
+            for (const char *ddl : {
+                     "CREATE TABLE markets(l_sclb INTEGER PRIMARY KEY, vc_name TEXT NOT NULL,"
+                     " l_order INTEGER NOT NULL)",
+                     "CREATE TABLE securities(l_zqnm INTEGER PRIMARY KEY, vc_zqdm TEXT NOT NULL,"
+                     " vc_zqjc TEXT NOT NULL, l_sclb INTEGER NOT NULL REFERENCES markets,"
+                     " l_zqlb INTEGER NOT NULL, UNIQUE(l_sclb, vc_zqdm, l_zqlb))",
+                     "CREATE TABLE users(vc_userid TEXT PRIMARY KEY, vc_username TEXT NOT NULL)",
+                     "CREATE TABLE books(vc_bookid TEXT PRIMARY KEY, vc_bookname TEXT NOT NULL,"
+                     " vc_booktype TEXT NOT NULL CHECK(vc_booktype IN ('基金账套', '管理账套')),"
+                     " l_order INTEGER NOT NULL)",
+                     "CREATE TABLE book_rights(vc_userid TEXT NOT NULL REFERENCES users,"
+                     " vc_bookid TEXT NOT NULL REFERENCES books, l_grant INTEGER NOT NULL,"
+                     " l_grantex INTEGER NOT NULL, PRIMARY KEY(vc_userid, vc_bookid))",
+                     // One row per adjustment date of a book's pool; an adjustment with no
+                     // members is an emptied pool, not a missing one.
+                     "CREATE TABLE pool_adjustments(vc_bookid TEXT NOT NULL REFERENCES books,"
+                     " d_tzrq TEXT NOT NULL, PRIMARY KEY(vc_bookid, d_tzrq))",
+                     "CREATE TABLE pool_members(vc_bookid TEXT NOT NULL, d_tzrq TEXT NOT NULL,"
+                     " l_zqnm INTEGER NOT NULL REFERENCES securities,"
+                     " PRIMARY KEY(vc_bookid, d_tzrq, l_zqnm),"
+                     " FOREIGN KEY(vc_bookid, d_tzrq) REFERENCES pool_adjustments ON DELETE CASCADE)",
+                 })
+                Sql::run(db, QString::fromUtf8(ddl));
+        },
+    };
+    return steps;
+}
+
+int userVersion(const QSqlDatabase &db)
+{
+    QSqlQuery query = Sql::run(db, QStringLiteral("PRAGMA user_version"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+}  // namespace
+
+ServiceDatabase::ServiceDatabase(const QString &fileName, Seed seed)
+    : m_connectionName(QStringLiteral("qvservices-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(fileName);
+    try {
+        if (!m_db.open())
+            throw EServiceError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, m_db.lastError().text()));
+        Sql::run(m_db, QStringLiteral("PRAGMA foreign_keys = ON"));
+        migrate(seed);
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+ServiceDatabase::~ServiceDatabase()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+int ServiceDatabase::schemaVersion()
+{
+    return int(migrations().size());
+}
+
+void ServiceDatabase::migrate(Seed seed)
+{
+    Sql::Transaction transaction(m_db);
+    const int version = userVersion(m_db);
+    if (version > schemaVersion())
+        throw EServiceError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序支持的版本 %3 新，请使用新版程序打开")
+                                .arg(m_db.databaseName())
+                                .arg(version)
+                                .arg(schemaVersion()));
+    for (int step = version; step < schemaVersion(); ++step)
+        migrations()[step](m_db);
+    if (version == 0 && seed == Seed::Demo)
+        DemoData::seed(m_db);
+    // PRAGMA takes no bound values; the number is ours, not outside input.
+    Sql::run(m_db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion()));
+    transaction.commit();
+}

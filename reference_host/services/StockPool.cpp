@@ -1,0 +1,219 @@
+#include "reference_host/services/StockPool.h"
+
+#include "reference_host/services/EServiceError.h"
+#include "reference_host/services/Sql.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+constexpr int StockCategory = 1;
+// How many unknown numbers an error text names before it only counts the rest.
+constexpr int NamedUnknownLimit = 10;
+
+QString dateText(const QDate &date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+QVariant adjustmentKey(const std::optional<QDate> &date)
+{
+    // With no adjustment, a key that matches no row keeps the queries' shape.
+    return date ? QVariant(dateText(*date)) : QVariant(QString());
+}
+
+QVector<PoolSecurity> readSecurities(QSqlQuery &query)
+{
+    QVector<PoolSecurity> rows;
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toInt(), query.value(4).toBool()});
+    return rows;
+}
+
+}  // namespace
+
+StockPool::StockPool(QSqlDatabase db) : m_db(std::move(db)) {}
+
+std::optional<QDate> StockPool::adjustmentInForce(const QString &book, const QDate &date) const
+{
+    QSqlQuery query = Sql::run(m_db,
+                               QStringLiteral("SELECT MAX(d_tzrq) FROM pool_adjustments WHERE vc_bookid = ? AND d_tzrq <= ?"),
+                               {book, dateText(date)});
+    if (!query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return QDate::fromString(query.value(0).toString(), Qt::ISODate);
+}
+
+QVector<PoolSecurity> StockPool::members(const QString &book, const QDate &date) const
+{
+    const std::optional<QDate> inForce = adjustmentInForce(book, date);
+    if (!inForce)
+        return {};
+    const std::optional<QDate> previous = adjustmentInForce(book, inForce->addDays(-1));
+    // A row is taken in on `date` when the adjustment in force was made that day and
+    // the one before it did not hold the row.
+    QSqlQuery query = Sql::run(
+        m_db,
+        QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb,"
+                       " (? AND p.l_zqnm IS NULL)"
+                       " FROM pool_members m JOIN securities s ON s.l_zqnm = m.l_zqnm"
+                       " JOIN markets k ON k.l_sclb = s.l_sclb"
+                       " LEFT JOIN pool_members p ON p.vc_bookid = m.vc_bookid AND p.d_tzrq = ? AND p.l_zqnm = m.l_zqnm"
+                       " WHERE m.vc_bookid = ? AND m.d_tzrq = ?"
+                       " ORDER BY k.l_order, s.vc_zqdm"),
+        {*inForce == date, adjustmentKey(previous), book, dateText(*inForce)});
+    return readSecurities(query);
+}
+
+QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, const QDate &date) const
+{
+    const std::optional<QDate> inForce = adjustmentInForce(book, date);
+    const std::optional<QDate> previous =
+        inForce && *inForce == date ? adjustmentInForce(book, date.addDays(-1)) : std::nullopt;
+    QSqlQuery query = Sql::run(
+        m_db,
+        QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb, (p.l_zqnm IS NOT NULL)"
+                       " FROM securities s JOIN markets k ON k.l_sclb = s.l_sclb"
+                       " LEFT JOIN pool_members p ON p.vc_bookid = ? AND p.d_tzrq = ? AND p.l_zqnm = s.l_zqnm"
+                       " WHERE s.l_zqlb = ? AND (? = 0 OR s.l_sclb = ?)"
+                       " AND NOT EXISTS (SELECT 1 FROM pool_members m"
+                       "   WHERE m.vc_bookid = ? AND m.d_tzrq = ? AND m.l_zqnm = s.l_zqnm)"
+                       " ORDER BY k.l_order, s.vc_zqdm"),
+        {book, adjustmentKey(previous), StockCategory, market, market, book, adjustmentKey(inForce)});
+    return readSecurities(query);
+}
+
+QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date) const
+{
+    QSqlQuery query = Sql::run(m_db,
+                               QStringLiteral("SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"),
+                               {book, adjustmentKey(adjustmentInForce(book, date))});
+    QVector<qint32> numbers;
+    while (query.next())
+        numbers.append(query.value(0).toInt());
+    return numbers;
+}
+
+void StockPool::requireKnown(const QVector<qint32> &numbers) const
+{
+    QSqlQuery lookup = Sql::prepare(m_db, QStringLiteral("SELECT 1 FROM securities WHERE l_zqnm = ?"));
+    QStringList unknown;
+    int unknownCount = 0;
+    QSet<qint32> seen;
+    for (qint32 number : numbers) {
+        if (seen.contains(number))
+            continue;
+        seen.insert(number);
+        lookup.addBindValue(number);
+        Sql::exec(lookup);
+        if (lookup.next())
+            continue;
+        if (++unknownCount <= NamedUnknownLimit)
+            unknown.append(QString::number(number));
+    }
+    if (unknownCount == 0)
+        return;
+    QString text = QStringLiteral("以下证券内码不存在：%1").arg(unknown.join(QStringLiteral(", ")));
+    if (unknownCount > NamedUnknownLimit)
+        text += QStringLiteral(" 等共 %1 个").arg(unknownCount);
+    throw EServiceError(text + QStringLiteral("；股票池未改变"));
+}
+
+void StockPool::makeAdjustment(const QString &book, const QDate &date)
+{
+    const std::optional<QDate> inForce = adjustmentInForce(book, date);
+    if (inForce && *inForce == date)
+        return;
+    Sql::run(m_db, QStringLiteral("INSERT INTO pool_adjustments(vc_bookid, d_tzrq) VALUES (?, ?)"), {book, dateText(date)});
+    if (inForce)
+        Sql::run(m_db,
+                 QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm)"
+                                " SELECT vc_bookid, ?, l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"),
+                 {dateText(date), book, dateText(*inForce)});
+}
+
+void StockPool::addMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    QSqlQuery add = Sql::prepare(m_db, QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm) VALUES (?, ?, ?)"));
+    for (qint32 n : numbers) {
+        add.addBindValue(book);
+        add.addBindValue(dateText(date));
+        add.addBindValue(n);
+        Sql::exec(add);
+    }
+}
+
+int StockPool::insert(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    requireKnown(numbers);
+    const QVector<qint32> current = memberNumbers(book, date);
+    QSet<qint32> present(current.begin(), current.end());
+    QVector<qint32> toAdd;
+    for (qint32 n : numbers)
+        if (!present.contains(n)) {
+            present.insert(n);
+            toAdd.append(n);
+        }
+    if (toAdd.isEmpty())
+        return 0;
+    makeAdjustment(book, date);
+    addMembers(book, date, toAdd);
+    return int(toAdd.size());
+}
+
+int StockPool::remove(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    requireKnown(numbers);
+    const QVector<qint32> current = memberNumbers(book, date);
+    QSet<qint32> present(current.begin(), current.end());
+    QVector<qint32> toRemove;
+    for (qint32 n : numbers)
+        if (present.remove(n))
+            toRemove.append(n);
+    if (toRemove.isEmpty())
+        return 0;
+    makeAdjustment(book, date);
+    QSqlQuery drop = Sql::prepare(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm = ?"));
+    for (qint32 n : toRemove) {
+        drop.addBindValue(book);
+        drop.addBindValue(dateText(date));
+        drop.addBindValue(n);
+        Sql::exec(drop);
+    }
+    return int(toRemove.size());
+}
+
+int StockPool::replace(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    requireKnown(numbers);
+    const QVector<qint32> current = memberNumbers(book, date);
+    const QSet<qint32> wanted(numbers.begin(), numbers.end());
+    if (QSet<qint32>(current.begin(), current.end()) == wanted)
+        return int(wanted.size());
+    makeAdjustment(book, date);
+    Sql::run(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"), {book, dateText(date)});
+    addMembers(book, date, QVector<qint32>(wanted.begin(), wanted.end()));
+    return int(wanted.size());
+}
+
+std::optional<PoolSecurity> StockPool::security(qint32 zqnm) const
+{
+    QSqlQuery query = Sql::run(m_db,
+                               QStringLiteral("SELECT l_zqnm, vc_zqdm, vc_zqjc, l_sclb, 0 FROM securities WHERE l_zqnm = ?"),
+                               {zqnm});
+    const QVector<PoolSecurity> rows = readSecurities(query);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QVector<qint32> StockPool::markets() const
+{
+    QSqlQuery query = Sql::run(m_db, QStringLiteral("SELECT l_sclb FROM markets ORDER BY l_order"));
+    QVector<qint32> codes;
+    while (query.next())
+        codes.append(query.value(0).toInt());
+    return codes;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "qvservices_export.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// One security as the two lists of the constituent screen show it.
+struct PoolSecurity {
+    qint32 zqnm = 0;
+    QString code;
+    QString name;
+    qint32 market = 0;
+    // In the pool: taken in by the adjustment made on the date asked for.
+    // In the securities list: taken out by that adjustment.
+    bool changedOnDate = false;
+};
+
+// An account set's index constituents, versioned by adjustment date. The list in
+// force on a date is the one of the latest adjustment on or before it; a change on
+// a date makes that date an adjustment (starting from the list then in force) and
+// touches no other adjustment. Callers hold the transaction; values are bound.
+class QVSERVICES_EXPORT StockPool {
+public:
+    explicit StockPool(QSqlDatabase db);
+
+    // Date of the adjustment in force on `date`, none before the first adjustment.
+    std::optional<QDate> adjustmentInForce(const QString &book, const QDate &date) const;
+
+    QVector<PoolSecurity> members(const QString &book, const QDate &date) const;
+    // Stocks of `market` (0: every market) not in the pool in force on `date`.
+    QVector<PoolSecurity> available(const QString &book, qint32 market, const QDate &date) const;
+
+    // Each returns how many securities it actually moved; 0 changes nothing at all.
+    // Numbers that name no security throw EServiceError naming them, before any change.
+    int insert(const QString &book, const QDate &date, const QVector<qint32> &numbers);
+    int remove(const QString &book, const QDate &date, const QVector<qint32> &numbers);
+    // The list of `date` becomes exactly `numbers`; returns the number of members then.
+    int replace(const QString &book, const QDate &date, const QVector<qint32> &numbers);
+
+    // The security with that internal number, whatever its category; none when unknown.
+    std::optional<PoolSecurity> security(qint32 zqnm) const;
+
+    // Market codes the database knows, in display order.
+    QVector<qint32> markets() const;
+
+private:
+    QVector<qint32> memberNumbers(const QString &book, const QDate &date) const;
+    void requireKnown(const QVector<qint32> &numbers) const;
+    void makeAdjustment(const QString &book, const QDate &date);
+    void addMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers);
+
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,428 @@
+#include "main_window/TFrmXELBO_PLUS.h"
+
+#include "constituents/TFramXELBO_PLUS_List.h"
+#include "host/TRepExportExcel.h"
+#include "host/TqvComboBook.h"
+#include "host/TqvComboBoxValue.h"
+#include "host/TqvfDateTimePicker.h"
+#include "host/qvzoLib.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/TActionList.h"
+#include "platform/ui/WindowMessage.h"
+#include "reference_host/runtime/Runtime.h"
+#include "reference_host/runtime/ScriptedPrompter.h"
+#include "tests/constituents/FakeStockPool.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QXmlStreamReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+constexpr double March1st2024 = 45352;
+
+struct Fixture {
+    FakeStockPool pool;
+    ScriptedPrompter prompter;
+    ProviderScope providerScope{&pool};
+    PrompterScope prompterScope{&prompter};
+    QTemporaryDir dir;
+    std::unique_ptr<TFrmXELBO_PLUS> window;
+
+    explicit Fixture(int grant = 1, int grantEx = 1)
+    {
+        Runtime::SetIniFilename(dir.filePath(QStringLiteral("host.ini")));
+        pool.Books = {{QStringLiteral("12"), QStringLiteral("成长一号"), grant, grantEx},
+                      {QStringLiteral("3"), QStringLiteral("稳健二号"), grant, grantEx}};
+        pool.Stocks = FakeStockPool::MakeStocks(10);
+        window = std::make_unique<TFrmXELBO_PLUS>();
+    }
+    ~Fixture()
+    {
+        window.reset();
+        Runtime::SetIniFilename(QString());
+    }
+
+    void show()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+    }
+
+    TFramXELBO_PLUS_List *page() const { return qobject_cast<TFramXELBO_PLUS_List *>(window->SelectedPage()); }
+
+    QList<TFramXELBO_PLUS_List *> pages() const
+    {
+        return window->ClientArea->findChildren<TFramXELBO_PLUS_List *>(Qt::FindDirectChildrenOnly);
+    }
+
+    void chooseBook(const QString &id)
+    {
+        SendMessage(window.get(), TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, id.toInt());
+    }
+
+    // The market as a user chooses it.
+    void chooseMarket(int index)
+    {
+        window->ccbSC->SetItemIndex(index);
+        window->ccbSC->OnChange(window->ccbSC);
+    }
+
+    QString lastStockinfoParams() const
+    {
+        const auto calls = pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"));
+        return calls.isEmpty() ? QString() : calls.last().params;
+    }
+};
+
+// The root element's attributes as name=value, in document order, after
+// checking the element's name.
+QStringList rootAttributes(const QString &xml, const char *rootName)
+{
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    QStringList found;
+    if (reader.name() != QLatin1String(rootName))
+        return found;
+    for (const QXmlStreamAttribute &a : reader.attributes())
+        found.append(a.name().toString() + QLatin1Char('=') + a.value().toString());
+    return found;
+}
+
+QStringList codes(TDataSet *dataSet)
+{
+    QStringList shown;
+    const int field = dataSet->FieldByName(QStringLiteral("vc_zqdm"))->Index();
+    for (int i = 0; i < dataSet->RecordCount(); ++i)
+        shown.append(dataSet->valueAt(i, field).toString());
+    return shown;
+}
+
+}  // namespace
+
+class tst_TFrmXELBO_PLUS : public QObject {
+    Q_OBJECT
+private slots:
+    void createdState();
+    void showBuildsTreeAndMakesThePage();
+    void reselectingReloadsTheSamePage();
+    void showingAgainMakesAFurtherPage();
+    void selectFirstPageMessage();
+    void selectBookMessage_data();
+    void selectBookMessage();
+    void enablingRules_data();
+    void enablingRules();
+    void queryParameters();
+    void queryParametersReadBackByThePage();
+    void codePrefixKeptAcrossMarketChange();
+    void typingFiltersWithoutServiceCalls();
+    void importInstructionLink();
+};
+
+void tst_TFrmXELBO_PLUS::createdState()
+{
+    Fixture f;
+    TFrmXELBO_PLUS *w = f.window.get();
+    QCOMPARE(w->windowTitle(), QStringLiteral("FrmXELBO_PLUS"));
+    QCOMPARE(w->ccbSC->Items(), (QStringList{QStringLiteral("<全部>"), QStringLiteral("上海"), QStringLiteral("深圳"),
+                                             QStringLiteral("沪港通"), QStringLiteral("深港通")}));
+    QCOMPARE(w->ccbSC->Values(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                              QStringLiteral("44"), QStringLiteral("30")}));
+    QCOMPARE(w->ccbSC->ItemIndex(), 0);
+    QVERIFY2(GetLibProcAddress(QStringLiteral("qvCommon.dll"), QStringLiteral("GetDatabaseDate")),
+             "the host DLL qvCommon is needed for the account date");
+    QCOMPARE(w->dtpTzrq->DateTime(), March1st2024);  // the database date at midnight
+    QVERIFY(w->cbztbh->BookID().isEmpty());
+    QCOMPARE(w->cbztbh->Books().size(), 2);
+    QCOMPARE(w->edtCodePos->maxLength(), 64);
+    QCOMPARE(w->Panel3->height(), w->ToolBar1->sizeHint().height() - 2);
+
+    TRepExportExcel *exporter = w->FExportAction;
+    QCOMPARE(w->btnExcel->defaultAction(), exporter);
+    QCOMPARE(exporter->objectName(), QStringLiteral("actExportExcel"));
+    QCOMPARE(exporter->Caption(), QStringLiteral("导出"));
+    QCOMPARE(exporter->Hint(), QStringLiteral("导出|导出到Excel文件"));
+    QCOMPARE(exporter->ImageIndex(), 9);
+    QVERIFY(exporter->IncludeTitle());
+    QVERIFY(exporter->VisibleColumnsOnly());
+    QVERIFY(f.pages().isEmpty());
+    QCOMPARE(w->tvYwlb->topLevelItemCount(), 0);
+}
+
+void tst_TFrmXELBO_PLUS::showBuildsTreeAndMakesThePage()
+{
+    Fixture f;
+    f.show();
+    TFrmXELBO_PLUS *w = f.window.get();
+    QVERIFY(w->Panel1->isHidden());
+    QCOMPARE(w->tvYwlb->topLevelItemCount(), 1);
+    auto *node = static_cast<TYwlbNode *>(w->tvYwlb->topLevelItem(0));
+    QCOMPARE(node->text(0), QStringLiteral("指数成份股"));
+    QCOMPARE(node->Id, 1);
+    QVERIFY(node->Factory);
+    QCOMPARE(node->ImageIndex(), 2);
+    QCOMPARE(node->SelectedIndex(), 3);
+    QCOMPARE(w->FFirstLeaf, node);
+    QCOMPARE(w->tvYwlb->currentItem(), node);
+
+    TFramXELBO_PLUS_List *page = f.page();
+    QVERIFY(page);
+    QCOMPARE(node->Frame.data(), page);
+    QCOMPARE(f.pages().size(), 1);
+    QCOMPARE(page->parentWidget(), w->ClientArea);
+    QVERIFY(page->isVisible());
+    QCOMPARE(w->btnExcel->defaultAction(), page->actExcel);
+    QCOMPARE(w->btnImport->defaultAction(), page->actImport);
+    QCOMPARE(w->btnClose->defaultAction(), page->acClose);
+    // The export action it replaced is gone from the button, which so offers no menu.
+    QCOMPARE(w->btnExcel->actions(), QList<QAction *>{page->actExcel});
+    QCOMPARE(page->actExcel->ImageIndex(), 9);
+    QCOMPARE(page->actImport->ImageIndex(), 10);
+    QCOMPARE(w->FExportAction->Target(), page);
+    QCOMPARE(w->FExportAction->Title(), QStringLiteral("指数成份股"));
+    // Without an account set the page's load stops at the callback.
+    QVERIFY(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).isEmpty());
+    QVERIFY(!page->ADODataSet1->Active());
+}
+
+void tst_TFrmXELBO_PLUS::reselectingReloadsTheSamePage()
+{
+    Fixture f;
+    f.show();
+    f.chooseBook(QStringLiteral("12"));
+    TFramXELBO_PLUS_List *page = f.page();
+    QCOMPARE(page->FundID(), QStringLiteral("12"));
+    const qsizetype loads = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).size();
+
+    QTreeWidgetItem *node = f.window->tvYwlb->topLevelItem(0);
+    f.window->tvYwlb->setCurrentItem(nullptr);
+    f.window->tvYwlb->setCurrentItem(node);
+    QCOMPARE(f.page(), page);
+    QCOMPARE(f.pages().size(), 1);
+    QCOMPARE(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).size(), loads + 1);
+}
+
+void tst_TFrmXELBO_PLUS::showingAgainMakesAFurtherPage()
+{
+    Fixture f;
+    f.show();
+    TFramXELBO_PLUS_List *first = f.page();
+    f.window->hide();
+    f.show();
+    QCOMPARE(f.pages().size(), 2);
+    QVERIFY(f.page() != first);
+    QCOMPARE(f.window->btnClose->defaultAction(), f.page()->acClose);
+}
+
+void tst_TFrmXELBO_PLUS::selectFirstPageMessage()
+{
+    Fixture f;
+    auto *module = qobject_cast<IModuleWindow *>(f.window.get());
+    QVERIFY(module);
+    QCOMPARE(module->Reserved(), 0);
+
+    // Without a tree the message selects nothing.
+    SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectFirstPageMessage);
+    QVERIFY(f.pages().isEmpty());
+
+    module->BuildNavigationTree();
+    QCOMPARE(f.window->tvYwlb->topLevelItemCount(), 1);
+    QVERIFY(f.pages().isEmpty());
+    SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectFirstPageMessage);
+    QCOMPARE(f.pages().size(), 1);
+    QCOMPARE(f.window->tvYwlb->currentItem(), f.window->FFirstLeaf);
+}
+
+void tst_TFrmXELBO_PLUS::selectBookMessage_data()
+{
+    QTest::addColumn<qintptr>("wParam");
+    QTest::addColumn<qintptr>("lParam");
+    QTest::addColumn<QString>("bookId");
+
+    QTest::newRow("9999 chooses set 12") << qintptr(9999) << qintptr(12) << QStringLiteral("12");
+    QTest::newRow("9999 chooses set 3") << qintptr(9999) << qintptr(3) << QStringLiteral("3");
+    QTest::newRow("another command is ignored") << qintptr(0) << qintptr(12) << QString();
+    QTest::newRow("a set the user may not see") << qintptr(9999) << qintptr(77) << QString();
+}
+
+void tst_TFrmXELBO_PLUS::selectBookMessage()
+{
+    QFETCH(qintptr, wParam);
+    QFETCH(qintptr, lParam);
+    QFETCH(QString, bookId);
+
+    Fixture f;
+    f.show();
+    SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectBookMessage, wParam, lParam);
+    QCOMPARE(f.window->cbztbh->BookID(), bookId);
+    // Choosing a set reloads the page with it.
+    QCOMPARE(f.page()->FundID(), bookId);
+    QCOMPARE(f.page()->ADODataSet1->Active(), !bookId.isEmpty());
+}
+
+void tst_TFrmXELBO_PLUS::enablingRules_data()
+{
+    QTest::addColumn<int>("grant");
+    QTest::addColumn<int>("grantEx");
+    QTest::addColumn<int>("poolRows");
+    QTest::addColumn<bool>("handlers");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<bool>("import");
+
+    QTest::newRow("all rights, a pool") << 1 << 1 << 2 << true << true << true;
+    QTest::newRow("empty pool") << 1 << 1 << 0 << true << false << true;
+    QTest::newRow("no export right") << 2 << 1 << 2 << true << false << true;
+    QTest::newRow("no import right") << 1 << 6 << 2 << true << true << false;
+    QTest::newRow("other bits only") << 0xFE << 0xFE << 2 << true << false << false;
+    QTest::newRow("no execute handlers") << 1 << 1 << 2 << false << false << false;
+}
+
+void tst_TFrmXELBO_PLUS::enablingRules()
+{
+    QFETCH(int, grant);
+    QFETCH(int, grantEx);
+    QFETCH(int, poolRows);
+    QFETCH(bool, handlers);
+    QFETCH(bool, excel);
+    QFETCH(bool, import);
+
+    Fixture f(grant, grantEx);
+    for (int i = 1; i <= poolRows; ++i)
+        f.pool.Pool.append(i);
+    f.show();
+    TFramXELBO_PLUS_List *page = f.page();
+    if (handlers) {
+        page->actExcel->OnExecute = [](QObject *) {};
+        page->actImport->OnExecute = [](QObject *) {};
+    }
+    // Wired but not loaded yet: no export.
+    page->ActionList1->UpdateActions();
+    QVERIFY(!page->actExcel->isEnabled());
+
+    f.chooseBook(QStringLiteral("12"));
+    page->ActionList1->UpdateActions();
+    QCOMPARE(page->actExcel->isEnabled(), excel);
+    QCOMPARE(page->actImport->isEnabled(), import);
+    QCOMPARE(f.window->btnExcel->isEnabled(), excel);
+    QCOMPARE(f.window->btnImport->isEnabled(), import);
+
+    // Without a selected node the states stay as they are.
+    f.window->tvYwlb->setCurrentItem(nullptr);
+    page->actExcel->setEnabled(!excel);
+    page->actImport->setEnabled(!import);
+    page->ActionList1->UpdateActions();
+    QCOMPARE(page->actExcel->isEnabled(), !excel);
+    QCOMPARE(page->actImport->isEnabled(), !import);
+}
+
+void tst_TFrmXELBO_PLUS::queryParameters()
+{
+    Fixture f;
+    QString params = QStringLiteral("untouched");
+    QVERIFY(!f.window->GetQueryParams(params));
+    QCOMPARE(params, QStringLiteral("untouched"));
+
+    f.chooseBook(QStringLiteral("12"));
+    f.window->edtCodePos->setText(QStringLiteral("60"));
+    f.window->dtpTzrq->SetDateTime(45400);
+    params.clear();
+    QVERIFY(f.window->GetQueryParams(params));
+    const QStringList expected = {QStringLiteral("FundID=12"), QStringLiteral("FundName=成长一号"),
+                                  QStringLiteral("sclb=0"),      QStringLiteral("zqdm=60"),
+                                  QStringLiteral("Grant=1"),     QStringLiteral("dTZRQ=45400")};
+    QCOMPARE(rootAttributes(params, "param"), expected);
+    // Handed its own answer, it answers the same.
+    QVERIFY(f.window->GetQueryParams(params));
+    QCOMPARE(rootAttributes(params, "param"), expected);
+    // Other attributes of the text given are kept; the six are replaced in place or added.
+    params = QStringLiteral("<query extra=\"x\" sclb=\"9\"/>");
+    QVERIFY(f.window->GetQueryParams(params));
+    QCOMPARE(rootAttributes(params, "query"),
+             (QStringList{QStringLiteral("extra=x"), QStringLiteral("sclb=0"), QStringLiteral("FundID=12"),
+                          QStringLiteral("FundName=成长一号"), QStringLiteral("zqdm=60"), QStringLiteral("Grant=1"),
+                          QStringLiteral("dTZRQ=45400")}));
+}
+
+void tst_TFrmXELBO_PLUS::queryParametersReadBackByThePage()
+{
+    Fixture f(5, 1);
+    f.show();
+    f.chooseBook(QStringLiteral("12"));
+    f.chooseMarket(3);
+    f.window->SetAdjustmentDate(45400.25);
+
+    TFramXELBO_PLUS_List *page = f.page();
+    QCOMPARE(page->FundID(), QStringLiteral("12"));
+    QCOMPARE(page->FundName(), QStringLiteral("成长一号"));
+    QCOMPARE(page->Grant(), 5);
+    QCOMPARE(page->FTzrq, 45400.25);
+    QCOMPARE(f.lastStockinfoParams(),
+             QStringLiteral("<Param sclb=\"44\" zqdm=\"\" FundID=\"12\" ywrq=\"2024-04-18\"/>"));
+
+    f.chooseMarket(0);
+    QCOMPARE(FakeStockPool::attribute(f.lastStockinfoParams(), QStringLiteral("sclb")), QStringLiteral("0"));
+}
+
+void tst_TFrmXELBO_PLUS::codePrefixKeptAcrossMarketChange()
+{
+    Fixture f;
+    f.pool.Stocks[1].xz = 1;  // "000002" stays visible whatever the prefix
+    f.show();
+    f.chooseBook(QStringLiteral("12"));
+    QTest::keyClicks(f.window->edtCodePos, QStringLiteral("60"));
+    TFramXELBO_PLUS_List *page = f.page();
+    QCOMPARE(codes(page->ADODataSet1), (QStringList{QStringLiteral("600001"), QStringLiteral("000002"),
+                                                    QStringLiteral("600003"), QStringLiteral("600005"),
+                                                    QStringLiteral("600007"), QStringLiteral("600009")}));
+
+    const qsizetype before = f.pool.Calls.size();
+    f.chooseMarket(2);  // 深圳: only even numbers, "00...." codes
+    QVERIFY(f.pool.Calls.size() > before);
+    QCOMPARE(FakeStockPool::attribute(f.lastStockinfoParams(), QStringLiteral("sclb")), QStringLiteral("2"));
+    QCOMPARE(f.window->edtCodePos->text(), QStringLiteral("60"));
+    QCOMPARE(codes(page->ADODataSet1), QStringList{QStringLiteral("000002")});
+    QCOMPARE(page->ADODataSet1->Filter(), QStringLiteral("vc_zqdm like '60%' or xz=1"));
+
+    // The same when the account set changes.
+    f.chooseBook(QStringLiteral("3"));
+    QCOMPARE(f.page()->FundID(), QStringLiteral("3"));
+    QCOMPARE(f.window->edtCodePos->text(), QStringLiteral("60"));
+    QCOMPARE(codes(page->ADODataSet1), QStringList{QStringLiteral("000002")});
+}
+
+void tst_TFrmXELBO_PLUS::typingFiltersWithoutServiceCalls()
+{
+    Fixture f;
+    f.pool.Pool = {1, 2};
+    f.show();
+    f.chooseBook(QStringLiteral("12"));
+    const qsizetype calls = f.pool.Calls.size();
+    TFramXELBO_PLUS_List *page = f.page();
+    QTest::keyClicks(f.window->edtCodePos, QStringLiteral("60"));
+    QCOMPARE(codes(page->ADODataSet2), QStringList{QStringLiteral("600001")});
+    QCOMPARE(page->ADODataSet1->RecordCount(), 4);
+    f.window->edtCodePos->clear();
+    QCOMPARE(page->ADODataSet1->RecordCount(), 8);
+    QCOMPARE(page->ADODataSet2->RecordCount(), 2);
+    QCOMPARE(f.pool.Calls.size(), calls);
+}
+
+void tst_TFrmXELBO_PLUS::importInstructionLink()
+{
+    Fixture f;
+    int runs = 0;
+    QTest::mouseClick(f.window->lblImportInstruction, Qt::LeftButton);  // no page: nothing
+    f.show();
+    f.page()->actImportInstruction->OnExecute = [&runs](QObject *) { ++runs; };
+    QTest::mouseClick(f.window->lblImportInstruction, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+}
+
+QTEST_MAIN(tst_TFrmXELBO_PLUS)
+#include "tst_tfrmxelbo_plus.moc"

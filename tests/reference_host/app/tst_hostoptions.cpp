@@ -1,0 +1,93 @@
+#include "reference_host/app/HostOptions.h"
+
+#include <QtTest>
+
+class tst_HostOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void parse_data();
+    void parse();
+    void defaultDatabaseInDataFolder();
+    void wantsScreenshot_data();
+    void wantsScreenshot();
+};
+
+void tst_HostOptions::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_HostOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");  // "user|db|fund|date|screenshot", or "!" + part of the error
+    QTest::newRow("everything") << QStringList{"--user", "viewer", "--db", "/tmp/x.db", "--fund", "3", "--date",
+                                               "2024-12-16", "--screenshot", "shot.png"}
+                                << "viewer|/tmp/x.db|3|2024-12-16|shot.png";
+    QTest::newRow("equals form") << QStringList{"--db=/tmp/y.db", "--fund=12"} << "admin|/tmp/y.db|12||";
+    QTest::newRow("fund with letters") << QStringList{"--db", "a.db", "--fund", "1a"} << "!--fund";
+    QTest::newRow("negative fund") << QStringList{"--db", "a.db", "--fund", "-1"} << "!--fund";
+    QTest::newRow("short date") << QStringList{"--db", "a.db", "--date", "2024-3-1"} << "!--date";
+    QTest::newRow("impossible date") << QStringList{"--db", "a.db", "--date", "2023-02-29"} << "!--date";
+    QTest::newRow("unknown option") << QStringList{"--colour", "red"} << "!colour";
+    QTest::newRow("stray argument") << QStringList{"--db", "a.db", "extra"} << "!extra";
+    QTest::newRow("option without value") << QStringList{"--db"} << "!db";
+}
+
+void tst_HostOptions::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    arguments.prepend(QStringLiteral("qvhost"));
+    try {
+        const std::optional<HostOptions> options = HostOptions::parse(arguments);
+        QVERIFY(options);
+        const QString got = QStringList{options->user, options->databaseFile,
+                                        options->fund ? QString::number(*options->fund) : QString(),
+                                        options->date ? options->date->toString(Qt::ISODate) : QString(),
+                                        options->screenshotFile}
+                                .join(u'|');
+        QCOMPARE(got, expected);
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(expected.startsWith(u'!'), error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(expected.mid(1)), error.what());
+    }
+}
+
+void tst_HostOptions::defaultDatabaseInDataFolder()
+{
+    const std::optional<HostOptions> options = HostOptions::parse({QStringLiteral("qvhost")});
+    QVERIFY(options);
+    QCOMPARE(options->user, QStringLiteral("admin"));
+    QCOMPARE(QFileInfo(options->databaseFile).absolutePath(),
+             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(QFileInfo(QFileInfo(options->databaseFile).absolutePath()).isDir());
+}
+
+void tst_HostOptions::wantsScreenshot_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("wanted");
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("separate value") << QStringList{"--screenshot", "a.png"} << true;
+    QTest::newRow("equals") << QStringList{"--fund", "1", "--screenshot=a.png"} << true;
+    QTest::newRow("as a value only") << QStringList{"--db", "screenshot.db"} << false;
+}
+
+void tst_HostOptions::wantsScreenshot()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, wanted);
+    arguments.prepend(QStringLiteral("qvhost"));
+    std::vector<QByteArray> bytes;
+    std::vector<char *> argv;
+    for (const QString &a : arguments)
+        bytes.push_back(a.toUtf8());
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    QCOMPARE(HostOptions::wantsScreenshot(int(argv.size()), argv.data()), wanted);
+}
+
+QTEST_GUILESS_MAIN(tst_HostOptions)
+#include "tst_hostoptions.moc"
