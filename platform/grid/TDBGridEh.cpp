@@ -615,15 +615,10 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
     painter->fillRect(rect, params.Background);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
     if (column->Checkboxes()) {
-        QStyleOptionButton box;
-        box.state = QStyle::State_Enabled;
-        box.state |= params.CheckboxState == Qt::Checked     ? QStyle::State_On
-                     : params.CheckboxState == Qt::Unchecked ? QStyle::State_Off
-                                                             : QStyle::State_NoChange;
         const int side = qMin(13, qMin(rect.width(), rect.height()));
-        box.rect = QRect(0, 0, side, side);
-        box.rect.moveCenter(rect.center());
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+        QRect box(0, 0, side, side);
+        box.moveCenter(rect.center());
+        DrawCheckBox(painter, box, params.CheckboxState, true);
     } else {
         painter->setFont(params.Font);
         painter->setPen(params.Font.Color);
@@ -656,6 +651,19 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
         m_canvas = nullptr;
         painter->restore();
     }
+}
+
+void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const
+{
+    QStyleOptionButton option;
+    option.rect = box;
+    option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+    option.state |= state == Qt::Checked     ? QStyle::State_On
+                    : state == Qt::Unchecked ? QStyle::State_Off
+                                             : QStyle::State_NoChange;
+    if (m_flat)
+        option.features |= QStyleOptionButton::Flat;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
 }
 
 // ---- input

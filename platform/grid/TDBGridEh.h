@@ -132,6 +132,9 @@ public:
     // nullptr outside painting.
     QPainter *Canvas() const { return m_canvas; }
 
+    // Paints a check box in box (in the grid's flat or 3-D style), e.g. on Canvas().
+    void DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const;
+
     TPopupMenu *PopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(TPopupMenu *menu);  // not owned
 
