@@ -5,6 +5,7 @@
 #include "platform/data/FieldValue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -377,17 +378,25 @@ void TDataSet::rowsReordered()
 
 void TDataSet::DisableControls()
 {
-    ++m_disableCount;
+    if (m_disableCount++ == 0)
+        m_bookmarkWhenDisabled = currentBookmark();
 }
 
 void TDataSet::EnableControls()
 {
-    if (m_disableCount == 0)
+    if (m_disableCount == 0 || --m_disableCount > 0)
         return;
-    if (--m_disableCount == 0 && m_pendingChange) {
-        m_pendingChange = false;
+    const Pending pending = std::exchange(m_pending, Pending::Nothing);
+    // A walk that only moved the cursor and came back (painting, reading rows)
+    // changed nothing the controls show.
+    if (pending == Pending::DataSet
+        || (pending == Pending::Scroll && currentBookmark() != m_bookmarkWhenDisabled))
         notify(Change::DataSet);
-    }
+}
+
+TBookmark TDataSet::currentBookmark() const
+{
+    return doIsOpen() && doRecordCount() > 0 ? doBookmark() : InvalidBookmark;
 }
 
 bool TDataSet::ControlsDisabled() const
@@ -409,7 +418,10 @@ void TDataSet::detachDataSource(TDataSource *source)
 void TDataSet::notify(Change change)
 {
     if (m_disableCount > 0) {
-        m_pendingChange = true;
+        if (change == Change::DataSet)
+            m_pending = Pending::DataSet;
+        else if (m_pending == Pending::Nothing)
+            m_pending = Pending::Scroll;
         return;
     }
     // A handler may attach or detach sources; tell those present now.

@@ -124,8 +124,11 @@ private:
     bool m_filtered = false;
     bool m_bof = true;
     bool m_eof = true;
+    TBookmark currentBookmark() const;  // InvalidBookmark when closed or empty
+    enum class Pending { Nothing, Scroll, DataSet };
     int m_disableCount = 0;
-    bool m_pendingChange = false;
+    Pending m_pending = Pending::Nothing;
+    TBookmark m_bookmarkWhenDisabled = InvalidBookmark;
     std::vector<std::unique_ptr<TField>> m_fields;
     QList<TDataSource *> m_sources;
     friend class TField;

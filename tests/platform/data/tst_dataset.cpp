@@ -487,6 +487,15 @@ void tst_DataSet::disableControlsNesting()
     ds.EnableControls();
     QCOMPARE(listener.changed.count() + listener.dataChanges, 0);
 
+    // A walk that comes back to where it started (a painter reading rows) is no change.
+    listener.clear();
+    ds.DisableControls();
+    const int recNo = ds.RecNo();
+    ds.Last();
+    ds.SetRecNo(recNo);
+    ds.EnableControls();
+    QCOMPARE(listener.changed.count() + listener.dataChanges, 0);
+
     ds.EnableControls();  // never below zero
     ds.EnableControls();
     ds.DisableControls();
