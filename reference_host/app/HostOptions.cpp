@@ -18,7 +18,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
                                   QStringLiteral("id"), QStringLiteral("admin"));
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Business database file (created when missing)."),
                                 QStringLiteral("file"));
-    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start."),
+    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start (default: the first fund account set of the user)."),
                                   QStringLiteral("id"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
                                   QStringLiteral("yyyy-MM-dd"));
