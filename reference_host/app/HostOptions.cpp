@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <cstring>
 #include <stdexcept>
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
@@ -29,7 +28,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
     if (parser.isSet(helpOption)) {
-        fputs(qPrintable(parser.helpText()), stdout);
+        // Without an application object the parser does not know the program's name.
+        fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                   QCoreApplication::applicationName())),
+              stdout);
         return std::nullopt;
     }
     if (parser.isSet(versionOption)) {
@@ -65,12 +67,4 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     if (parser.isSet(screenshot) && options.screenshotFile.isEmpty())
         throw std::runtime_error("--screenshot needs a file name");
     return options;
-}
-
-bool HostOptions::wantsScreenshot(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--screenshot", 12) == 0 || std::strncmp(argv[i], "-screenshot", 11) == 0)
-            return true;
-    return false;
 }
