@@ -1,4 +1,5 @@
 #include "host/TqvfDateTimePicker.h"
+#include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned SelectBookMessage = 0x63A;
-constexpr qintptr SelectBookCommand = 9999;
 // Demo account set 2 starts with an empty pool.
 const QString Book = QStringLiteral("2");
 const QDate Day(2025, 1, 6);
@@ -72,14 +71,14 @@ void tst_EndToEnd::moveThreeInAndOneBack()
     const auto show = reinterpret_cast<TShowXelboPlus>(module.resolve("SHOW_XELBO_PLUS"));
     QVERIFY2(show, qPrintable(module.errorString()));
     int32_t resultCode = -1;
-    std::unique_ptr<QWidget> window(reinterpret_cast<QWidget *>(show(u"", 0, &resultCode)));
+    std::unique_ptr<QWidget> window(show(u"", 0, &resultCode));
     QVERIFY(window);
     QCOMPARE(resultCode, 0);
 
     auto *picker = window->findChild<TqvfDateTimePicker *>(QStringLiteral("dtpTzrq"));
     QVERIFY(picker);
     picker->SetDateTime(QDateToDateTime(Day));
-    SendMessage(window.get(), SelectBookMessage, SelectBookCommand, Book.toInt());
+    SendMessage(window.get(), TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, Book.toInt());
     window->resize(1100, 600);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
