@@ -18,7 +18,10 @@ using TFillDictionaryToItems = int32_t(QV_STDCALL *)(const char16_t *DictName, Q
                                                    QStringList *Names);
 constexpr const char *FillDictionaryToItemsName = "FillDictionaryToItems";
 
-// "GetDatabaseDate": the database's current local date-time.
+// "GetDatabaseDate": the database's current local date-time, from the business
+// method "Sys_GetDatabaseDate". Raises std::runtime_error when the host cannot
+// answer it (a test's provider must answer it, or point the host library folder
+// elsewhere, see reference_host/runtime/Runtime.h).
 using TGetDatabaseDate = TDateTime(QV_STDCALL *)();
 constexpr const char *GetDatabaseDateName = "GetDatabaseDate";
 

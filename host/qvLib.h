@@ -89,8 +89,8 @@ inline QVariant IIF(bool Condition, const QVariant &A, const QVariant &B)
 // Sorts List in place, ascending by Compare(a, b): negative when a comes first,
 // zero when equal, positive when b comes first. Equal items keep their order.
 // Compare is any callable int(T*, T*).
-template <class T, class Compare>
-void doListSort(QList<T *> &List, Compare Compare_)
+template <class T, class TCompare>
+void doListSort(QList<T *> &List, TCompare Compare)
 {
-    std::stable_sort(List.begin(), List.end(), [&](T *a, T *b) { return Compare_(a, b) < 0; });
+    std::stable_sort(List.begin(), List.end(), [&](T *a, T *b) { return Compare(a, b) < 0; });
 }

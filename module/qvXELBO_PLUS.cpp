@@ -11,9 +11,9 @@
 
 namespace {
 
-// Library start-up and shut-down: runs when the host loads and unloads the
-// library, after every other unit of it is initialised (this object is defined
-// last in link order's sense: it needs nothing of theirs at construction).
+// Library start-up and shut-down, run when the host loads and unloads the
+// library. Start-up reads no other unit's static state (the block's variables
+// are constant-initialised), so the order the units initialise in is no matter.
 class LibraryLifetime {
 public:
     LibraryLifetime()

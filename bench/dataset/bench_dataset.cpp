@@ -142,6 +142,30 @@ void BM_WalkDataSet(benchmark::State &state)
 }
 BENCHMARK(BM_WalkDataSet)->Unit(benchmark::kMillisecond);
 
+// The find's walk: from the last row back, deleting every row that fails (here:
+// codes not starting with 60, seven rows in eight).
+void BM_DeleteWalkFromLast(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TADODataSet ds;
+        ds.SetRecordset(AdoXml::read(securitiesXml()));
+        state.ResumeTiming();
+        ds.Last();
+        ds.DisableControls();
+        TField *code = ds.FieldByName(QStringLiteral("vc_zqdm"));
+        while (!ds.Bof()) {
+            if (code->AsString().startsWith(u"60"))
+                ds.Prior();
+            else
+                ds.Delete();
+        }
+        ds.EnableControls();
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_DeleteWalkFromLast)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -17,6 +17,13 @@ PLATFORM_DATA_EXPORT RecordsetPtr read(const QByteArray &utf8Xml);
 
 // Writes the visible rows of rs in its current sort order (all rows when no
 // filter) with the full schema; reading the text back gives an equal recordset.
+// Columns whose names are no XML names are written as c<index> with rs:name.
+// The one type that does not come back as itself is Currency: it is written as
+// ADO writes currency (number, rs:dbtype currency) and reads back as BCD with
+// precision 19 and NumericScale 4, as ADO's own currency columns do.
+// Date-times are written in local time, without zone. Control characters that
+// XML 1.0 cannot carry (all below U+0020 but tab, line feed and carriage return)
+// are left out of texts.
 PLATFORM_DATA_EXPORT QString write(const Recordset &rs);
 
 }  // namespace AdoXml

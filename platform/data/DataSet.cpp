@@ -4,6 +4,8 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/FieldValue.h"
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void fail(const QString &message)
@@ -17,23 +19,39 @@ const QVector<FieldDef> &noFields()
     return none;
 }
 
-// Locate's test of one key against one field value.
-bool keyMatches(const QVariant &value, const QVariant &key, const FieldDef &def, TLocateOptions options)
-{
-    if (!key.isValid() || !value.isValid())
-        return !key.isValid() && !value.isValid();
-    if (def.isText()) {
-        const QString text = value.toString();
-        const QString wanted = key.toString();
-        const Qt::CaseSensitivity cs =
-            options.testFlag(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return options.testFlag(TLocateOption::PartialKey) ? text.startsWith(wanted, cs)
-                                                           : text.compare(wanted, cs) == 0;
+// One key of Locate, converted once to its field's type.
+struct LocateKey {
+    int column;
+    const FieldDef *def;
+    QVariant value;  // text keys as text
+    bool convertible;
+
+    LocateKey(int column, const FieldDef &def, const QVariant &key) : column(column), def(&def)
+    {
+        convertible = true;
+        if (!key.isValid())
+            return;
+        if (def.isText())
+            value = key.toString();
+        else
+            value = FieldValue::convert(key, def.type, &convertible);
     }
-    bool ok = false;
-    const QVariant converted = FieldValue::convert(key, def.type, &ok);
-    return ok && FieldValue::compare(value, converted, FieldValue::domainOf(def.type)) == 0;
-}
+
+    bool matches(const QVariant &field, TLocateOptions options) const
+    {
+        if (!value.isValid() || !field.isValid())
+            return !value.isValid() && !field.isValid();
+        if (def->isText()) {
+            const QString text = field.toString();
+            const QString wanted = value.toString();
+            const Qt::CaseSensitivity cs =
+                options.testFlag(TLocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            return options.testFlag(TLocateOption::PartialKey) ? text.startsWith(wanted, cs)
+                                                               : text.compare(wanted, cs) == 0;
+        }
+        return FieldValue::compare(field, value, FieldValue::domainOf(def->type)) == 0;
+    }
+};
 
 }  // namespace
 
@@ -312,27 +330,29 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const QStringList names = keyFields.split(u';', Qt::SkipEmptyParts);
     if (names.isEmpty())
         fail(QStringLiteral("Locate without key fields"));
-    std::vector<int> columns;
-    for (const QString &name : names)
-        columns.push_back(FieldByName(name.trimmed())->Index());
-
-    QVariantList keys;
+    QVariantList values;
     if (keyValues.typeId() == QMetaType::QVariantList)
-        keys = keyValues.toList();
-    else if (keyValues.typeId() == QMetaType::QStringList && columns.size() > 1)
+        values = keyValues.toList();
+    else if (keyValues.typeId() == QMetaType::QStringList && names.size() > 1)
         for (const QString &s : keyValues.toStringList())
-            keys.append(s);
+            values.append(s);
     else
-        keys.append(keyValues);
-    if (size_t(keys.size()) != columns.size())
-        fail(QStringLiteral("Locate on %1 fields with %2 values").arg(columns.size()).arg(keys.size()));
+        values.append(keyValues);
+    if (values.size() != names.size())
+        fail(QStringLiteral("Locate on %1 fields with %2 values").arg(names.size()).arg(values.size()));
 
-    const QVector<FieldDef> &defs = doFieldDefs();
+    std::vector<LocateKey> keys;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const TField *field = FieldByName(names[k].trimmed());
+        keys.emplace_back(field->Index(), field->Def(), values[k]);
+    }
+    if (!std::all_of(keys.begin(), keys.end(), [](const LocateKey &key) { return key.convertible; }))
+        return false;  // a value of another type matches no row
     const int count = doRecordCount();
     for (int position = 0; position < count; ++position) {
-        bool all = true;
-        for (size_t k = 0; k < columns.size() && all; ++k)
-            all = keyMatches(valueAt(position, columns[k]), keys[qsizetype(k)], defs[columns[k]], options);
+        const bool all = std::all_of(keys.begin(), keys.end(), [&](const LocateKey &key) {
+            return key.matches(valueAt(position, key.column), options);
+        });
         if (all) {
             moveTo(position + 1);
             return true;
@@ -436,10 +456,11 @@ QString TCustomADODataSet::Sort() const
 
 void TCustomADODataSet::SetSort(const QString &sort)
 {
-    if (!Active())
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!m_recordset)
+        throw EDatabaseError(QStringLiteral("The dataset has no recordset to sort"));
     m_recordset->setSort(sort);
-    rowsReordered();
+    if (Active())
+        rowsReordered();
 }
 
 QVariant TCustomADODataSet::valueAt(int position, int fieldIndex) const

@@ -146,7 +146,9 @@ public:
     void SetRecordset(const RecordsetPtr &rs);
 
     QString Sort() const;
-    void SetSort(const QString &sort);  // keeps the current record; bad text throws
+    // Keeps the current record; a bad text throws and the previous sort stays.
+    // Goes to the recordset even while closed; throws without a recordset.
+    void SetSort(const QString &sort);
 
     QVariant valueAt(int position, int fieldIndex) const override;
 

@@ -78,9 +78,7 @@ struct Recordset::View {
             if (!std::is_sorted(order.begin(), order.end()))
                 std::sort(order.begin(), order.end());
         } else {
-            std::sort(order.begin(), order.end(), [this](int a, int b) {
-                return sort.less(storage.row(a), a, storage.row(b), b);
-            });
+            sort.sort(order, storage.cells.data(), int(storage.fields.size()), storage.rowCount);
         }
         sorted = true;
         positionsValid = false;

@@ -25,7 +25,10 @@ enum class TLockType { Unspecified = -1, ReadOnly = 1, Pessimistic = 2, Optimist
 //
 // Cursor (ADO): BOF is before the first visible row, EOF after the last; both when
 // empty. AbsolutePosition is the 1-based position of the current row among the
-// visible rows in sort order, 0 when on BOF/EOF.
+// visible rows in sort order, 0 when on BOF/EOF. MoveNext on EOF and MovePrevious
+// on BOF throw EDatabaseError; MoveFirst and MoveLast on an empty recordset do not.
+// When another clone deletes the current row, the row after it becomes current
+// (the one before when it was the last), as with Delete.
 class PLATFORM_DATA_EXPORT Recordset {
 public:
     // An empty recordset with these columns. Throws EDatabaseError on duplicate names.
@@ -33,8 +36,10 @@ public:
     ~Recordset();
 
     // Building (XML reader, services, tests): appends a row to the shared storage;
-    // values are converted to the column's type (Null stays Null). The new row is
-    // visible when it passes the current Filter; the cursor does not move.
+    // values are converted to the column's type (Null stays Null; missing trailing
+    // values are Null). A value that does not convert, too many values or a
+    // read-only recordset throw EDatabaseError and nothing is appended. The new row
+    // is visible, in every clone, when it passes that clone's Filter; no cursor moves.
     void appendRow(const QVector<QVariant> &values);
 
     // Columns
@@ -79,7 +84,8 @@ public:
     void Delete();
 
     // A new recordset over the same rows: own cursor on its first row, no Filter,
-    // no Sort. With ReadOnly the clone refuses Delete and appendRow.
+    // no Sort. With ReadOnly the clone refuses Delete and appendRow; Unspecified
+    // keeps the lock of this recordset, any other lock allows changes.
     RecordsetPtr Clone(TLockType lockType = TLockType::Unspecified) const;
 
 private:

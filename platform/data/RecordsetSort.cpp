@@ -3,6 +3,8 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/ExpressionLexer.h"
 
+#include <algorithm>
+
 RecordsetSort RecordsetSort::parse(const QString &text, const QVector<FieldDef> &fields, const FieldLookup &lookup)
 {
     using Kind = ExpressionToken::Kind;
@@ -39,18 +41,45 @@ RecordsetSort RecordsetSort::parse(const QString &text, const QVector<FieldDef> 
     return sort;
 }
 
-bool RecordsetSort::less(const QVariant *a, int rowA, const QVariant *b, int rowB) const
+void RecordsetSort::sort(std::vector<int> &rows, const QVariant *cells, int fieldCount, int rowCount) const
 {
-    for (const Key &key : m_keys) {
-        const QVariant &x = a[key.field];
-        const QVariant &y = b[key.field];
-        int c;
-        if (!x.isValid() || !y.isValid())
-            c = int(x.isValid()) - int(y.isValid());  // Null lowest
-        else
-            c = FieldValue::compare(x, y, key.domain);
-        if (c != 0)
-            return key.descending ? c > 0 : c < 0;
+    // Text keys are case-folded once per row into a table of their own, so that
+    // comparisons neither fold nor touch the rows: both dominate a sort otherwise.
+    struct TextKey {
+        std::vector<QString> folded;
+        std::vector<char> present;
+    };
+    std::vector<TextKey> text(m_keys.size());
+    for (size_t k = 0; k < m_keys.size(); ++k) {
+        if (m_keys[k].domain != FieldValue::Domain::Text)
+            continue;
+        text[k].folded.resize(size_t(rowCount));
+        text[k].present.resize(size_t(rowCount));
+        for (int row : rows) {
+            const QVariant &v = cells[size_t(row) * size_t(fieldCount) + size_t(m_keys[k].field)];
+            if (v.isValid()) {
+                text[k].folded[size_t(row)] = v.toString().toCaseFolded();
+                text[k].present[size_t(row)] = 1;
+            }
+        }
     }
-    return rowA < rowB;
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (size_t k = 0; k < m_keys.size(); ++k) {
+            const Key &key = m_keys[k];
+            int c;
+            if (key.domain == FieldValue::Domain::Text) {
+                const TextKey &t = text[k];
+                const bool x = t.present[size_t(a)], y = t.present[size_t(b)];
+                c = x && y ? t.folded[size_t(a)].compare(t.folded[size_t(b)]) : int(x) - int(y);
+            } else {
+                const QVariant &x = cells[size_t(a) * size_t(fieldCount) + size_t(key.field)];
+                const QVariant &y = cells[size_t(b) * size_t(fieldCount) + size_t(key.field)];
+                c = x.isValid() && y.isValid() ? FieldValue::compare(x, y, key.domain)
+                                               : int(x.isValid()) - int(y.isValid());  // Null lowest
+            }
+            if (c != 0)
+                return key.descending ? c > 0 : c < 0;
+        }
+        return a < b;
+    });
 }

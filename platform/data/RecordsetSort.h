@@ -21,8 +21,9 @@ public:
     static RecordsetSort parse(const QString &text, const QVector<FieldDef> &fields, const FieldLookup &lookup);
 
     bool isEmpty() const { return m_keys.empty(); }
-    // Row values in column order plus row ids.
-    bool less(const QVariant *a, int rowA, const QVariant *b, int rowB) const;
+    // Orders row ids. Row id r has its values at cells[r * fieldCount]; ids are
+    // below rowCount.
+    void sort(std::vector<int> &rows, const QVariant *cells, int fieldCount, int rowCount) const;
 
 private:
     struct Key {

@@ -63,6 +63,7 @@ class tst_AdoXml : public QObject {
 
 private slots:
     void roundTripEveryType();
+    void currencyReadsBackAsBcd();
     void roundTripWritesVisibleRowsInOrder();
     void writtenForm();
     void readTypes_data();
@@ -114,6 +115,17 @@ void tst_AdoXml::roundTripEveryType()
 
     // The same again from UTF-8 bytes.
     compareRecordsets(*AdoXml::read(AdoXml::write(*rs).toUtf8()), *rs);
+}
+
+void tst_AdoXml::currencyReadsBackAsBcd()
+{
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("en_money"), TFieldType::Currency}});
+    rs->appendRow({1234.5678});
+    const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
+    QCOMPARE(int(back->field(0).type), int(TFieldType::BCD));
+    QCOMPARE(back->field(0).precision, 19);
+    QCOMPARE(back->field(0).numericScale, 4);
+    QCOMPARE(back->value(0), QVariant(1234.5678));
 }
 
 void tst_AdoXml::roundTripWritesVisibleRowsInOrder()

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using Ids = QList<int>;
 
@@ -63,6 +64,7 @@ private slots:
     void notifications_data();
     void notifications();
     void disableControlsNesting();
+    void dataSourceLinks();
     void fieldsAsText_data();
     void fieldsAsText();
 };
@@ -155,10 +157,12 @@ void tst_DataSet::closedAndEmpty()
     QVERIFY(!ds.Active());
     QCOMPARE(ds.FindField(QStringLiteral("vc_zqdm")), nullptr);
     QVERIFY(ds.FieldDefs().isEmpty());
+    ds.SetSort(QStringLiteral("l_zqnm desc"));  // kept by the recordset while closed
     ds.Open();  // reopens on the same recordset with the filter
     QVERIFY(ds.IsEmpty());
     ds.SetFiltered(false);
     QCOMPARE(ds.RecordCount(), 8);
+    QCOMPARE(currentId(ds), 8);
 }
 
 void tst_DataSet::filterAndFiltered()
@@ -249,39 +253,50 @@ void tst_DataSet::sortKeepsRecord()
 
 void tst_DataSet::deleteRecord_data()
 {
-    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<QString>("filter");  // empty: not filtered
     QTest::addColumn<int>("recNo");
     QTest::addColumn<int>("currentAfter");  // -1: empty
     QTest::addColumn<int>("recNoAfter");
 
-    QTest::newRow("first") << false << 1 << 2 << 1;
-    QTest::newRow("middle") << false << 5 << 6 << 5;
-    QTest::newRow("last") << false << 8 << 7 << 7;
-    QTest::newRow("filtered first") << true << 1 << 2 << 1;
-    QTest::newRow("filtered middle") << true << 3 << 7 << 3;
-    QTest::newRow("filtered last") << true << 4 << 4 << 3;
+    const QString prefix = QStringLiteral("vc_zqdm like '60%' or xz=1");  // 1, 2, 4, 7
+    QTest::newRow("first") << QString() << 1 << 2 << 1;
+    QTest::newRow("middle") << QString() << 5 << 6 << 5;
+    QTest::newRow("last") << QString() << 8 << 7 << 7;
+    QTest::newRow("filtered first") << prefix << 1 << 2 << 1;
+    QTest::newRow("filtered middle") << prefix << 3 << 7 << 3;
+    QTest::newRow("filtered last") << prefix << 4 << 4 << 3;
+    QTest::newRow("filtered only") << QStringLiteral("l_zqnm = 6") << 1 << -1 << 0;
 }
 
 void tst_DataSet::deleteRecord()
 {
-    QFETCH(bool, filtered);
+    QFETCH(QString, filter);
     QFETCH(int, recNo);
     QFETCH(int, currentAfter);
     QFETCH(int, recNoAfter);
     TADODataSet ds;
     ds.SetRecordset(securityRows());
-    ds.SetFilter(QStringLiteral("vc_zqdm like '60%' or xz=1"));
-    ds.SetFiltered(filtered);
+    ds.SetFilter(filter);
+    ds.SetFiltered(!filter.isEmpty());
     ds.SetRecNo(recNo);
+    const int deleted = currentId(ds);
     const int before = ds.RecordCount();
     Listener listener(&ds);
     ds.Delete();
     QCOMPARE(ds.RecordCount(), before - 1);
-    QCOMPARE(currentId(ds), currentAfter);
     QCOMPARE(ds.RecNo(), recNoAfter);
-    QVERIFY(!ds.Bof() && !ds.Eof());
+    QCOMPARE(ds.Bof(), currentAfter < 0);
+    QCOMPARE(ds.Eof(), currentAfter < 0);
+    if (currentAfter >= 0)
+        QCOMPARE(currentId(ds), currentAfter);
+    else
+        QVERIFY(ds.FieldByName(QStringLiteral("l_zqnm"))->IsNull());
     QCOMPARE(listener.changed.count(), 1);
+    QCOMPARE(listener.scrolled.count(), 0);
     QCOMPARE(listener.dataChanges, 1);
+    ds.SetFiltered(false);
+    QCOMPARE(ds.RecordCount(), 7);
+    QVERIFY(!ds.Locate(QStringLiteral("l_zqnm"), deleted));
 }
 
 // The find's walk: from the last row back, deleting the rows that fail.
@@ -382,6 +397,7 @@ void tst_DataSet::locateErrors()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("nosuch"), 1));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm;xz"), 1));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm"), QVariantList{1, 2}));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.Locate(QStringLiteral("l_zqnm;nosuch"), QVariantList{u"x"_qs, 1}));
     ds.SetFilter(QStringLiteral("l_sclb = 1"));
     ds.SetFiltered(true);
     QVERIFY(!ds.Locate(QStringLiteral("l_zqnm"), 3));  // hidden by the filter
@@ -479,6 +495,36 @@ void tst_DataSet::disableControlsNesting()
     QCOMPARE(listener.scrolled.count(), 0);
     ds.EnableControls();
     QCOMPARE(listener.changed.count(), 1);
+}
+
+void tst_DataSet::dataSourceLinks()
+{
+    auto first = std::make_unique<TADODataSet>();
+    TADODataSet second;
+    first->SetRecordset(securityRows());
+    second.SetRecordset(securityRows());
+    Listener listener(first.get());
+    QCOMPARE(listener.source.DataSet(), first.get());
+
+    listener.source.SetDataSet(&second);
+    QCOMPARE(listener.changed.count(), 1);  // the view resets on a new dataset
+    QCOMPARE(listener.dataChanges, 0);
+    listener.clear();
+    first->Next();
+    QCOMPARE(listener.scrolled.count(), 0);
+    second.Next();
+    QCOMPARE(listener.scrolled.count(), 1);
+
+    listener.source.SetDataSet(first.get());
+    first.reset();
+    QCOMPARE(listener.source.DataSet(), nullptr);
+    {
+        TDataSource gone;
+        gone.SetDataSet(&second);
+    }
+    listener.clear();
+    second.Next();  // must not reach the destroyed source
+    QCOMPARE(listener.dataChanges, 0);
 }
 
 void tst_DataSet::fieldsAsText_data()

@@ -13,6 +13,8 @@ private slots:
     void filter();
     void filterRefused_data();
     void filterRefused();
+    void filterTyped_data();
+    void filterTyped();
     void filterMovesToFirstAndEmptyIsBofEof();
     void sort_data();
     void sort();
@@ -120,6 +122,63 @@ void tst_Recordset::filterRefused()
     QCOMPARE(rs->Filter(), previous);
     QCOMPARE(visibleIds(*rs), (Ids{1, 2, 4}));
     QCOMPARE(currentId(*rs), 4);
+}
+
+// Literals converted to dates, date-times, Booleans and reals; LIKE on the text
+// form of a number; names that need brackets.
+void tst_Recordset::filterTyped_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<Ids>("rows");  // 1-based load positions; empty with refused
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("date literal") << "d = #2024-01-02#" << Ids{1} << true;
+    QTest::newRow("date from text") << "d > '2024-01-31'" << Ids{2} << true;
+    QTest::newRow("date range") << "d >= #2024-01-02# and d < #2024-03-01#" << Ids{1} << true;
+    QTest::newRow("date-time with time") << "t < #2024-01-02 10:00:00#" << Ids{1} << true;
+    QTest::newRow("date-time from a date") << "t = '2024-03-01'" << Ids{2} << true;
+    QTest::newRow("boolean word") << "b = True" << Ids{1} << true;
+    QTest::newRow("boolean number") << "b = 0" << Ids{2} << true;
+    QTest::newRow("boolean text") << "b <> 'true'" << Ids{2} << true;
+    QTest::newRow("real") << "f <= 1.5" << Ids{1, 2} << true;
+    QTest::newRow("real negative") << "f > -2" << Ids{1} << true;
+    QTest::newRow("real written longer") << "f = 1.50" << Ids{1} << true;
+    QTest::newRow("like on an integer") << "n like '1%'" << Ids{1} << true;
+    QTest::newRow("like on a real") << "f like '-%'" << Ids{2} << true;
+    QTest::newRow("bracketed name with a blank") << "[证券 名称] = 'x'" << Ids{2} << true;
+    QTest::newRow("bad date") << "d = #2024-13-01#" << Ids{} << false;
+    QTest::newRow("number for a date") << "d = 5" << Ids{} << false;
+    QTest::newRow("boolean out of range") << "b = 2" << Ids{} << false;
+    QTest::newRow("unterminated date") << "d = #2024-01-02" << Ids{} << false;
+    QTest::newRow("unterminated name") << "[证券 名称 = 'x'" << Ids{} << false;
+    QTest::newRow("name with a blank unbracketed") << "证券 名称 = 'x'" << Ids{} << false;
+}
+
+void tst_Recordset::filterTyped()
+{
+    QFETCH(QString, filter);
+    QFETCH(Ids, rows);
+    QFETCH(bool, accepted);
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("d"), TFieldType::Date},
+                                         FieldDef{QStringLiteral("t"), TFieldType::DateTime},
+                                         FieldDef{QStringLiteral("b"), TFieldType::Boolean},
+                                         FieldDef{QStringLiteral("f"), TFieldType::Float},
+                                         FieldDef{QStringLiteral("n"), TFieldType::Integer},
+                                         FieldDef{QStringLiteral("证券 名称"), TFieldType::WideString},
+                                         FieldDef{QStringLiteral("row"), TFieldType::Integer}});
+    rs->appendRow({QDate(2024, 1, 2), QDateTime(QDate(2024, 1, 2), QTime(9, 30)), true, 1.5, 10, u"y"_qs, 1});
+    rs->appendRow({QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 1), QTime(0, 0)), false, -2.0, 21, u"X"_qs, 2});
+    rs->appendRow({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 3});
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->setFilter(filter));
+        QCOMPARE(rs->RecordCount(), 3);
+        return;
+    }
+    rs->setFilter(filter);
+    Ids visible;
+    for (int i = 0; i < rs->RecordCount(); ++i)
+        visible.append(rs->valueAt(i, 6).toInt());
+    QCOMPARE(visible, rows);
 }
 
 void tst_Recordset::filterMovesToFirstAndEmptyIsBofEof()

@@ -5,11 +5,14 @@
 #include "host/TqvfDateTimePicker.h"
 #include "reference_host/runtime/BookListDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListView>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -171,6 +174,29 @@ private slots:
         dialog.show();
         QTest::keyClick(dialog.List(), Qt::Key_Return);
         QCOMPARE(accepted.size(), 1);
+    }
+
+    void editButtonChoosesFromTheSearchableList()
+    {
+        RecordingProvider provider;
+        provider.answers["Sys_GetBookRights"] = {0, bookRights(), {}};
+        TqvComboBook book;
+        book.SetBookType(QStringLiteral("基金账套"));
+        int changes = 0;
+        book.OnChange = [&](QObject *) { ++changes; };
+        QString shownAtFirst;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<BookListDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shownAtFirst = dialog->ShownIds().join(QLatin1Char(','));
+            dialog->SearchEdit()->setText(QStringLiteral("成长"));
+            dialog->accept();
+        });
+        book.EditButton()->click();
+        QCOMPARE(shownAtFirst, QStringLiteral("001,002,12"));
+        QCOMPARE(book.BookID(), QStringLiteral("002"));
+        QCOMPARE(changes, 1);
     }
 
     void datePickerKeepsTheTimeAndRaisesOnChangeForTheUser()

@@ -1,0 +1,6 @@
+#include "platform/workbook/EWorkbookError.h"
+
+EWorkbookError::EWorkbookError(const QString &message)
+    : std::runtime_error(message.toUtf8().toStdString())
+{
+}

@@ -1,0 +1,93 @@
+#include "platform/workbook/WorkbookFile.h"
+
+#include "platform/workbook/EWorkbookError.h"
+#include "platform/workbook/XlsFile.h"
+#include "platform/workbook/XlsxFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Larger files are refused before reading; workbooks for this program are far smaller.
+constexpr qint64 maxFileSize = qint64(512) << 20;
+
+}  // namespace
+
+namespace WorkbookFile {
+
+std::unique_ptr<BookData> read(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!QFileInfo(fileName).isFile())
+        throw EWorkbookError(QStringLiteral("找不到文件“%1”").arg(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EWorkbookError(QStringLiteral("无法打开文件“%1”: %2").arg(fileName, f.errorString()));
+    if (f.size() > maxFileSize)
+        throw EWorkbookError(QStringLiteral("文件“%1”过大（超过 512 MB）").arg(fileName));
+    return readBytes(f.readAll(), fileName);
+}
+
+std::unique_ptr<BookData> readBytes(const QByteArray &bytes, const QString &name)
+{
+    if (bytes.isEmpty())
+        throw EWorkbookError(QStringLiteral("文件“%1”是空的（0 字节）").arg(name));
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+        return XlsxFile::read(bytes, name);
+    if (bytes.startsWith("\xD0\xCF\x11\xE0"))
+        return XlsFile::read(bytes, name);
+    throw EWorkbookError(QStringLiteral("“%1”不是 Excel 工作簿（.xls 或 .xlsx）").arg(name));
+}
+
+std::unique_ptr<BookData> create()
+{
+    auto book = std::make_unique<BookData>();
+    book->xfs.push_back(Xf{});
+    book->originalXfCount = 1;
+    for (const char *name : {"Sheet1", "Sheet2", "Sheet3"}) {
+        auto sheet = std::make_unique<SheetData>();
+        sheet->name = QString::fromLatin1(name);
+        book->sheets.push_back(std::move(sheet));
+    }
+    return book;
+}
+
+void write(BookData &book, const QString &fileName, FileKind kind)
+{
+    const BookData *source = &book;
+    BookData converted;
+    if (kind != book.kind && !book.original.isEmpty()) {
+        // another kind of file: everything is written anew
+        converted.kind = kind;
+        converted.date1904 = book.date1904;
+        converted.xfs = book.xfs;
+        converted.originalXfCount = int(book.xfs.size());
+        converted.defaultXf = book.defaultXf;
+        converted.numFmts = book.numFmts;
+        for (const auto &s : book.sheets)
+            converted.sheets.push_back(std::make_unique<SheetData>(*s));
+        source = &converted;
+    }
+    const QByteArray bytes = kind == FileKind::Xlsx ? XlsxFile::write(*source) : XlsFile::write(*source);
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw EWorkbookError(QStringLiteral("无法保存文件“%1”: %2").arg(fileName, out.errorString()));
+
+    // from now on the workbook is the file just written
+    std::unique_ptr<BookData> fresh = readBytes(bytes, fileName);
+    book.kind = fresh->kind;
+    book.fileName = fileName;
+    book.original = bytes;
+    book.date1904 = fresh->date1904;
+    book.xfs = fresh->xfs;
+    book.originalXfCount = fresh->originalXfCount;
+    book.defaultXf = fresh->defaultXf;
+    book.numFmts = fresh->numFmts;
+    book.addedNumFmts.clear();
+    book.sheetsRemoved = false;
+    for (size_t i = 0; i < book.sheets.size() && i < fresh->sheets.size(); ++i)
+        *book.sheets[i] = std::move(*fresh->sheets[i]);
+}
+
+}  // namespace WorkbookFile
