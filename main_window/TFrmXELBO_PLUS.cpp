@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QToolButton>
 
 // The glyphs and pictures live in a static library, whose resources need registering.
 static void InitXelboResources()
@@ -62,6 +63,15 @@ void AddStrip(TImageList *list, const QString &fileName)
 TAction *PublishedAction(QObject *page, const char *name)
 {
     return page->property(name).value<TAction *>();
+}
+
+// Binds the button to action alone: a tool button offers every action it holds
+// beyond its default one as a drop-down menu.
+void SetButtonAction(QToolButton *button, QAction *action)
+{
+    if (QAction *previous = button->defaultAction(); previous && previous != action)
+        button->removeAction(previous);
+    button->setDefaultAction(action);
 }
 
 }  // namespace
@@ -148,7 +158,7 @@ void TFrmXELBO_PLUS::FormCreate()
     FExportAction->setIcon(ImageList->icon(ExcelImage));
     FExportAction->SetIncludeTitle(true);
     FExportAction->SetVisibleColumnsOnly(true);
-    btnExcel->setDefaultAction(FExportAction);
+    SetButtonAction(btnExcel, FExportAction);
 }
 
 void TFrmXELBO_PLUS::InitQueryBar()
@@ -274,11 +284,11 @@ void TFrmXELBO_PLUS::tvYwlbChange(TYwlbNode *node)
     page->SetZOrder(true);
     FExportAction->SetTarget(page);
     FExportAction->SetTitle(node->text(0));
-    btnClose->setDefaultAction(page->acClose);
+    SetButtonAction(btnClose, page->acClose);
     if (TAction *excel = PublishedAction(page, "acExcel"))
-        btnExcel->setDefaultAction(excel);
+        SetButtonAction(btnExcel, excel);
     if (TAction *import = PublishedAction(page, "acImport"))
-        btnImport->setDefaultAction(import);
+        SetButtonAction(btnImport, import);
     page->RefreshList();
 }
 

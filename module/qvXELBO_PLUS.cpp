@@ -6,7 +6,6 @@
 #include "main_window/TFrmXELBO_PLUS.h"
 #include "reference_host/runtime/Runtime.h"
 
-#include <QVBoxLayout>
 #include <exception>
 
 namespace {
@@ -52,24 +51,11 @@ TFrmXELBO_PLUS *QV_STDCALL SHOW_XELBO_PLUS(const char16_t *, int32_t, int32_t *R
     return new TFrmXELBO_PLUS(Runtime::Application());
 }
 
-TFramXELBO_PLUS_List *QV_STDCALL SHOW_XELBO_PLUS_LIST(QWidget *Container, int32_t, TGetParamsEvent::Proc OnGetParamsCode,
-                                                     void *OnGetParamsData)
+TFramXELBO_PLUS_List *QV_STDCALL SHOW_XELBO_PLUS_LIST(QWidget *Container, int32_t PageId,
+                                                     TGetParamsEvent::Proc OnGetParamsCode, void *OnGetParamsData)
 {
     Library.RaiseStartupError();
-    auto *frame = new TFramXELBO_PLUS_List(Container);
-    frame->setObjectName(QString());
-    frame->FOnGetParams.Code = OnGetParamsCode;
-    frame->FOnGetParams.Data = OnGetParamsData;
-    if (Container) {
-        // Aligned to the client area: the container's layout, made here when it has none.
-        QLayout *layout = Container->layout();
-        if (!layout) {
-            layout = new QVBoxLayout(Container);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        layout->addWidget(frame);
-    }
-    return frame;
+    return TFramXELBO_PLUS_List::CreatePage(Container, PageId, OnGetParamsCode, OnGetParamsData);
 }
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 
 // The module's two exports, by these exact names, with C linkage and the
 // standard calling convention. The host loads the library by name and looks
-// them up; the main window calls SHOW_XELBO_PLUS_LIST directly as its page factory.
+// them up. SHOW_XELBO_PLUS_LIST makes its page as the main window's page table
+// does (TFramXELBO_PLUS_List::CreatePage), after the start-up check.
 
 #include "constituents/TGetParamsEvent.h"
 #include "host/StdCall.h"

@@ -2,7 +2,7 @@
 
 // A recording business-method provider for the page's tests: a small in-memory
 // stock pool behind the four stock-pool methods, the account sets behind
-// "Sys_GetBookRights" and a fixed database date. Every call is recorded, the
+// "Sys_GetBookRights", the market dictionary and a fixed database date. Every call is recorded, the
 // module's and the host's apart; a method can be made to fail with a given error text.
 
 #include "platform/data/AdoXml.h"
@@ -108,6 +108,17 @@ public:
                                                        field("l_grantex", TFieldType::Integer)});
             for (const Book &b : Books)
                 rs->appendRow({b.id, b.name, b.grant, b.grantEx});
+            result = AdoXml::write(*rs);
+            return 0;
+        }
+        if (method == QLatin1String("Sys_GetDictionary")
+            && attribute(params, QStringLiteral("DictName")) == QStringLiteral("交易市场")) {
+            const RecordsetPtr rs = Recordset::create(
+                {field("vc_key", TFieldType::WideString), field("vc_name", TFieldType::WideString)});
+            rs->appendRow({QStringLiteral("1"), QStringLiteral("上海")});
+            rs->appendRow({QStringLiteral("2"), QStringLiteral("深圳")});
+            rs->appendRow({QStringLiteral("44"), QStringLiteral("沪港通")});
+            rs->appendRow({QStringLiteral("30"), QStringLiteral("深港通")});
             result = AdoXml::write(*rs);
             return 0;
         }

@@ -125,6 +125,16 @@ void tst_TFramXELBO_PLUS_List::constructionLeavesEverythingEmpty()
     QCOMPARE(titles(f.right()), common + QStringList{QStringLiteral("L_CLBZName=处理标志/80")});
     QVERIFY(f.left()->Columns()->Items(0)->Checkboxes());
     QCOMPARE(f.left()->Columns()->Items(0)->KeyList(), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+    // The market shows as its name, from the host's dictionary.
+    for (TDBGridEh *grid : {f.left(), f.right()}) {
+        const TColumnEh *market = grid->Columns()->Items(3);
+        QCOMPARE(market->KeyList(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("44"),
+                                                 QStringLiteral("30")}));
+        QCOMPARE(market->PickList(), (QStringList{QStringLiteral("上海"), QStringLiteral("深圳"),
+                                                  QStringLiteral("沪港通"), QStringLiteral("深港通")}));
+        QCOMPARE(market->Alignment(), Qt::AlignHCenter);
+        QCOMPARE(market->Title.Alignment(), Qt::AlignHCenter);
+    }
     QVERIFY(!f.left()->Options().testFlag(TDBGridEhOption::dgIndicator));
     QVERIFY(!f.left()->Options().testFlag(TDBGridEhOption::dgEditing));
     QCOMPARE(f.page->acUndo->Caption(), QStringLiteral("撤回"));

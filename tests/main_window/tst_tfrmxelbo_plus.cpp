@@ -182,6 +182,8 @@ void tst_TFrmXELBO_PLUS::showBuildsTreeAndMakesThePage()
     QCOMPARE(w->btnExcel->defaultAction(), page->actExcel);
     QCOMPARE(w->btnImport->defaultAction(), page->actImport);
     QCOMPARE(w->btnClose->defaultAction(), page->acClose);
+    // The export action it replaced is gone from the button, which so offers no menu.
+    QCOMPARE(w->btnExcel->actions(), QList<QAction *>{page->actExcel});
     QCOMPARE(page->actExcel->ImageIndex(), 9);
     QCOMPARE(page->actImport->ImageIndex(), 10);
     QCOMPARE(w->FExportAction->Target(), page);

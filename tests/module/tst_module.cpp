@@ -1,3 +1,4 @@
+#include "RecordingProvider.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
@@ -30,6 +31,8 @@ class tst_Module : public QObject {
     TShowXelboPlus showWindow = nullptr;
     TShowXelboPlusList showList = nullptr;
     int nextHandle = 0;
+    // What the main window asks the host for while it is made.
+    RecordingProvider provider;
 
     // A fresh application handle, so every load finds its own block name.
     QString freshBlockName()
@@ -48,6 +51,14 @@ class tst_Module : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        provider.answers["Sys_GetDatabaseDate"] = {0, QStringLiteral("2024-03-01T15:30:00"), {}};
+        provider.answers["Sys_GetBookRights"] = {
+            0, adoXmlOf({"vc_bookid", "vc_bookname", "l_grant", "l_grantex"}, {{"001", "测试基金", 1, 1}}, {"l_grant", "l_grantex"}), {}};
+        provider.answers["Sys_GetDictionary"] = {0, adoXmlOf({"vc_key", "vc_name"}, {{"1", "上海"}, {"2", "深圳"}}), {}};
+    }
+
     void cleanup()
     {
         if (library.isLoaded())
