@@ -27,6 +27,11 @@ TAction *TActionList::actionByName(const QString &objectName) const
     return nullptr;
 }
 
+TImageList *TActionList::Images() const
+{
+    return m_images;
+}
+
 void TActionList::SetImages(TImageList *images)
 {
     if (m_images)

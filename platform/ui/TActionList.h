@@ -21,7 +21,7 @@ public:
     QList<TAction *> actions() const { return m_actions; }
     TAction *actionByName(const QString &objectName) const;
 
-    TImageList *Images() const { return m_images; }
+    TImageList *Images() const;
     void SetImages(TImageList *images);  // not owned
 
     void UpdateActions();

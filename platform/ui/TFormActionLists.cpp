@@ -2,7 +2,6 @@
 
 #include "platform/ui/TAction.h"
 #include "platform/ui/TActionList.h"
-#include "platform/ui/TImageList.h"
 
 #include <QApplication>
 #include <QKeyEvent>
