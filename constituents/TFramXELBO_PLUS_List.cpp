@@ -42,6 +42,17 @@ QString ParamText(std::initializer_list<std::pair<const char *, QString>> attrib
     return text + QStringLiteral("/>");
 }
 
+QString CodeFilterText(const QString &prefix)
+{
+    // LIKE has no escape for its wildcards, and one inside the pattern is refused:
+    // a prefix holding one begins no security code, so only the rows marked "xz" stay.
+    if (prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('*')))
+        return QStringLiteral("xz=1");
+    QString literal = prefix;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("vc_zqdm like '") + literal + QStringLiteral("%' or xz=1");
+}
+
 QString KeyOf(const TDataSet *dataSet)
 {
     return QString::number(dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt());
@@ -250,9 +261,7 @@ void TFramXELBO_PLUS_List::ApplyCodeFilter(const QString &prefix)
             dataSet->SetFiltered(false);
             continue;
         }
-        QString literal = prefix;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        dataSet->SetFilter(QStringLiteral("vc_zqdm like '") + literal + QStringLiteral("%' or xz=1"));
+        dataSet->SetFilter(CodeFilterText(prefix));
         dataSet->SetFiltered(true);
     }
 }

@@ -162,6 +162,13 @@ void tst_TFramXELBO_PLUS_List::loadSendsExactParameters()
     QCOMPARE(f.page->FundName(), QStringLiteral("基金A"));
     QCOMPARE(f.page->Grant(), 5);
     QCOMPARE(f.page->FTzrq, 45352.75);
+
+    // Values cannot end their attribute.
+    f.pool.Calls.clear();
+    f.query.Xml = QStringLiteral("<param FundID=\"a&quot;b&amp;&lt;\" sclb=\"1\" Grant=\"1\" dTZRQ=\"45352\"/>");
+    f.load();
+    QCOMPARE(f.pool.Calls[0].params,
+             QStringLiteral("<Param sclb=\"1\" zqdm=\"\" FundID=\"a&quot;b&amp;&lt;\" ywrq=\"2024-03-01\"/>"));
 }
 
 void tst_TFramXELBO_PLUS_List::decliningCallbackLoadsNothing()
@@ -259,6 +266,10 @@ void tst_TFramXELBO_PLUS_List::codeFilter_data()
     QTest::newRow("a quote inside")
         << QStringLiteral("6'0") << QStringList{QStringLiteral("6'0003"), QStringLiteral("000004")} << QStringList();
     QTest::newRow("nothing matches") << QStringLiteral("9") << QStringList{QStringLiteral("000004")} << QStringList();
+    QTest::newRow("a wildcard is no pattern") << QStringLiteral("60*") << QStringList{QStringLiteral("000004")}
+                                              << QStringList();
+    QTest::newRow("a percent sign neither") << QStringLiteral("6%") << QStringList{QStringLiteral("000004")}
+                                            << QStringList();
 }
 
 void tst_TFramXELBO_PLUS_List::codeFilter()
