@@ -1,6 +1,7 @@
 #include "reference_host/app/HostSession.h"
 
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/QuitWhenClosed.h"
 
 #include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
@@ -102,6 +103,7 @@ int HostSession::run()
     letPendingMessagesRun();
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    new QuitWhenClosed(m_window);
     return QApplication::exec();
 }
 
