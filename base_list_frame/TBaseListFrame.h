@@ -87,18 +87,25 @@ public:
     // Published properties.
     QString ID() const { return FID; }
     void SetID(const QString &id) { FID = id; }
+    // Keeps the dataset's sort text across reloads; title-button sorting is not
+    // wired to it yet.
     bool SortEnabled() const { return FSortEnabled; }
     void SetSortEnabled(bool value);
     bool FindEnabled() const;  // acFind has an execute handler
     void SetFindEnabled(bool value);
+    // Stored only: the column-visibility submenu is not built yet.
     bool ColVisibility() const { return FColVisibility; }
     void SetColVisibility(bool value);
+    // On: the selection exists (holding the current node), with the "_Select"
+    // check-box column in front and one more frozen column; off removes them.
+    // The mouse gestures that select are not installed yet.
     bool MultiSelect() const { return FSelection != nullptr; }
     virtual void SetMultiSelect(bool value);
     bool MultiSelectEx() const { return FMultiSelectEx; }
     void SetMultiSelectEx(bool value) { FMultiSelectEx = value; }
     QString LookField() const { return FLookField; }
     void SetLookField(const QString &value);
+    // Stored only so far: the verify-state and serial-number columns are not added.
     bool VerifyEnabled() const { return FVerifyEnabled; }
     virtual void SetVerifyEnabled(bool value);
     TVerifyModes VerifyModes() const { return FVerifyModes; }

@@ -95,7 +95,8 @@ public:
     void SetPickList(const QStringList &picks);
     bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool wrap);
-    // The width follows the widest text of the loaded rows and the title.
+    // The width follows the contents: the title and the texts of the rows about
+    // the view (not every row of a large list).
     bool AutoFitColWidth() const { return m_autoFit; }
     void SetAutoFitColWidth(bool autoFit);
 

@@ -32,7 +32,7 @@ namespace {
 // The title row: shows each column's sort marker and keeps the title alignment.
 class TitleHeader : public QHeaderView {
 public:
-    TitleHeader(TDBGridEh *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    TitleHeader(TDBGridEh *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {}
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
@@ -65,8 +65,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalHeader(new TitleHeader(grid));
+        setHorizontalHeader(new TitleHeader(grid, this));
         verticalHeader()->hide();
+        setAutoScroll(false);
         setShowGrid(false);
         setModel(grid->model());
         setSelectionModel(grid->selectionModel());
@@ -89,7 +90,7 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
 {
     m_model = new TDBGridEhModel(this);
     m_delegate = new CellDelegate(this);
-    setHorizontalHeader(new TitleHeader(this));
+    setHorizontalHeader(new TitleHeader(this, this));
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -122,7 +123,8 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
 
 TDBGridEh::~TDBGridEh()
 {
-    // Columns are QObject children; drop the list first so nothing reads it while they go.
+    // The header goes with the QObject children; its last resizes must not reach
+    // a grid whose columns are already gone.
     disconnect(horizontalHeader(), nullptr, this, nullptr);
 }
 
@@ -189,7 +191,8 @@ void TDBGridEh::syncCurrentFromDataSet()
         const QModelIndex index = m_model->index(row, qMin(col, m_model->columnCount() - 1));
         if (index.isValid()) {
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            scrollTo(index);
+            if (isVisible())  // before the first layout the view has no height to scroll in
+                scrollTo(index);
         }
     } else {
         selectionModel()->clear();
@@ -385,14 +388,27 @@ void TDBGridEh::updateFrozen()
             m_frozen->setColumnWidth(i, columnWidth(i));
     }
     m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    m_frozen->horizontalHeader()->setVisible(horizontalHeader()->isVisible());
+    // Explicit visibility: before the grid is first shown nothing of it is visible.
+    const bool titles = !horizontalHeader()->isHidden();
+    m_frozen->horizontalHeader()->setVisible(titles);
     m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     const QRect vp = viewport()->geometry();
-    const int top = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().top() : vp.top();
+    const int top = titles ? horizontalHeader()->geometry().top() : vp.top();
     m_frozen->setGeometry(vp.left(), top, frozenWidth(), vp.bottom() - top + 1);
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     m_frozen->show();
     m_frozen->raise();
+}
+
+void TDBGridEh::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // Once laid out, place the frozen columns and bring the current record into view.
+    QMetaObject::invokeMethod(this, [this] {
+        updateFrozen();
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }, Qt::QueuedConnection);
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent *event)
@@ -447,7 +463,7 @@ TGridCoord TDBGridEh::MouseCoord(int x, int y) const
 
     if (titles->isVisible() && titles->rect().contains(titles->mapFrom(this, p)))
         cellRow = 0;
-    else if (vp->rect().contains(QPoint(qBound(0, inViewport.x(), vp->width() - 1), inViewport.y()))) {
+    else if (inViewport.y() >= 0 && inViewport.y() < vp->height()) {
         const int row = rowAt(inViewport.y());
         if (row >= 0)
             cellRow = row + TitleOffset();
@@ -599,15 +615,10 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
     painter->fillRect(rect, params.Background);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
     if (column->Checkboxes()) {
-        QStyleOptionButton box;
-        box.state = QStyle::State_Enabled;
-        box.state |= params.CheckboxState == Qt::Checked     ? QStyle::State_On
-                     : params.CheckboxState == Qt::Unchecked ? QStyle::State_Off
-                                                             : QStyle::State_NoChange;
         const int side = qMin(13, qMin(rect.width(), rect.height()));
-        box.rect = QRect(0, 0, side, side);
-        box.rect.moveCenter(rect.center());
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+        QRect box(0, 0, side, side);
+        box.moveCenter(rect.center());
+        DrawCheckBox(painter, box, params.CheckboxState, true);
     } else {
         painter->setFont(params.Font);
         painter->setPen(params.Font.Color);
@@ -640,6 +651,19 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
         m_canvas = nullptr;
         painter->restore();
     }
+}
+
+void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const
+{
+    QStyleOptionButton option;
+    option.rect = box;
+    option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+    option.state |= state == Qt::Checked     ? QStyle::State_On
+                    : state == Qt::Unchecked ? QStyle::State_Off
+                                             : QStyle::State_NoChange;
+    if (m_flat)
+        option.features |= QStyleOptionButton::Flat;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
 }
 
 // ---- input

@@ -132,6 +132,9 @@ public:
     // nullptr outside painting.
     QPainter *Canvas() const { return m_canvas; }
 
+    // Paints a check box in box (in the grid's flat or 3-D style), e.g. on Canvas().
+    void DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const;
+
     TPopupMenu *PopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(TPopupMenu *menu);  // not owned
 
@@ -177,6 +180,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -118,8 +118,7 @@ bool TFormActionLists::IsShortCut(const QKeyEvent &event)
         for (TAction *action : list->actions()) {
             if (action->ShortCut() == 0 || action->shortcut() != pressed)
                 continue;
-            // The state as of now, not as of the last idle update.
-            action->Update();
+            // Execute brings the state up to date first, not as of the last idle update.
             if (action->Execute())
                 return true;
             break;  // this list's action with the key is disabled: the next list decides

@@ -13,7 +13,9 @@ TqvfDateTimePicker::TqvfDateTimePicker(QWidget *owner)
     m_check->setChecked(true);
     m_check->hide();
     m_edit->setCalendarPopup(true);
-    m_edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The form in which datasets show their dates, so what the user reads here
+    // compares with what the grids show.
+    m_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_edit->setDate(QDate::currentDate());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,18 +81,17 @@ struct Fixture {
     }
 };
 
-using Attributes = QMap<QString, QString>;
-
-// The root element's attributes, after checking its name.
-Attributes rootAttributes(const QString &xml, const char *rootName)
+// The root element's attributes as name=value, in document order, after
+// checking the element's name.
+QStringList rootAttributes(const QString &xml, const char *rootName)
 {
     QXmlStreamReader reader(xml);
     reader.readNextStartElement();
-    Attributes found;
+    QStringList found;
     if (reader.name() != QLatin1String(rootName))
         return found;
     for (const QXmlStreamAttribute &a : reader.attributes())
-        found.insert(a.name().toString(), a.value().toString());
+        found.append(a.name().toString() + QLatin1Char('=') + a.value().toString());
     return found;
 }
 
@@ -335,22 +333,20 @@ void tst_TFrmXELBO_PLUS::queryParameters()
     f.window->dtpTzrq->SetDateTime(45400);
     params.clear();
     QVERIFY(f.window->GetQueryParams(params));
-    const Attributes expected = {{QStringLiteral("FundID"), QStringLiteral("12")},
-                                 {QStringLiteral("FundName"), QStringLiteral("成长一号")},
-                                 {QStringLiteral("sclb"), QStringLiteral("0")},
-                                 {QStringLiteral("zqdm"), QStringLiteral("60")},
-                                 {QStringLiteral("Grant"), QStringLiteral("1")},
-                                 {QStringLiteral("dTZRQ"), QStringLiteral("45400")}};
+    const QStringList expected = {QStringLiteral("FundID=12"), QStringLiteral("FundName=成长一号"),
+                                  QStringLiteral("sclb=0"),      QStringLiteral("zqdm=60"),
+                                  QStringLiteral("Grant=1"),     QStringLiteral("dTZRQ=45400")};
     QCOMPARE(rootAttributes(params, "param"), expected);
     // Handed its own answer, it answers the same.
     QVERIFY(f.window->GetQueryParams(params));
     QCOMPARE(rootAttributes(params, "param"), expected);
-    // Other attributes of the text given are kept; the six are replaced.
+    // Other attributes of the text given are kept; the six are replaced in place or added.
     params = QStringLiteral("<query extra=\"x\" sclb=\"9\"/>");
     QVERIFY(f.window->GetQueryParams(params));
-    Attributes withExtra = expected;
-    withExtra.insert(QStringLiteral("extra"), QStringLiteral("x"));
-    QCOMPARE(rootAttributes(params, "query"), withExtra);
+    QCOMPARE(rootAttributes(params, "query"),
+             (QStringList{QStringLiteral("extra=x"), QStringLiteral("sclb=0"), QStringLiteral("FundID=12"),
+                          QStringLiteral("FundName=成长一号"), QStringLiteral("zqdm=60"), QStringLiteral("Grant=1"),
+                          QStringLiteral("dTZRQ=45400")}));
 }
 
 void tst_TFrmXELBO_PLUS::queryParametersReadBackByThePage()

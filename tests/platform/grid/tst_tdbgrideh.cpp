@@ -185,6 +185,24 @@ void tst_TDBGridEh::frozenColumnsStayUnderTheMouse()
     // Past the frozen width the scrolled columns are hit.
     const QPoint past = g.viewport()->mapTo(&g, QPoint(75, f.cellCentre(1, 0).y()));
     QVERIFY(g.MouseCoord(past).X > 1);
+
+    // Frozen before the grid is first shown: the overlay shows the first title unscrolled.
+    TDBGridEh late;
+    late.SetDataSource(&f.source);
+    for (int k = 0; k < 8; ++k)
+        late.Columns()->Add()->SetWidth(90);
+    late.SetFrozenCols(1);
+    late.resize(300, 200);
+    late.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&late));
+    late.horizontalScrollBar()->setValue(200);
+    auto *overlay = late.findChild<QTableView *>();
+    QVERIFY(overlay);
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(overlay->horizontalHeader()->isVisible());
+    QCOMPARE(overlay->horizontalHeader()->offset(), 0);
+    QCOMPARE(overlay->geometry().top(), late.horizontalHeader()->geometry().top());
+    QCOMPARE(overlay->width(), 90);
 }
 
 void tst_TDBGridEh::clickMakesRowCurrentBeforeMouseDown()
