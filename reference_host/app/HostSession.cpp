@@ -3,7 +3,6 @@
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/QuitWhenClosed.h"
 
-#include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
 #include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
