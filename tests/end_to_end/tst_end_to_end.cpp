@@ -12,6 +12,7 @@
 #include "reference_host/services/StockPool.h"
 #include "tests/constituents/PageTestSupport.h"
 
+#include <QDateEdit>
 #include <QLibrary>
 #include <QPushButton>
 #include <QtTest>
@@ -122,8 +123,14 @@ void tst_EndToEnd::moveThreeInAndOneBack()
     QCOMPARE(codesShown(right), two);
     QVERIFY(codesShown(left).contains(three[1]));
 
-    // The day before keeps its (empty) list; nothing went wrong on the way.
+    // The day before keeps its (empty) list, in the database and on the screen once
+    // the user picks that date; a later date shows the list in force.
     QCOMPARE(codesInPool(db, Day.addDays(-1)), QStringList());
+    picker->DateEdit()->setDate(Day.addDays(-1));
+    QCOMPARE(codesShown(right), QStringList());
+    QCOMPARE(codesShown(left).size(), available.size());
+    picker->DateEdit()->setDate(Day.addDays(30));
+    QCOMPARE(codesShown(right), two);
     QCOMPARE(prompter.Messages.size(), 0);
 }
 
