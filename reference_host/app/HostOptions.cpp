@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <cstring>
 #include <stdexcept>
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
@@ -18,7 +17,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
                                   QStringLiteral("id"), QStringLiteral("admin"));
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Business database file (created when missing)."),
                                 QStringLiteral("file"));
-    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start."),
+    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start (default: the first fund account set of the user)."),
                                   QStringLiteral("id"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
                                   QStringLiteral("yyyy-MM-dd"));
@@ -29,7 +28,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
     if (parser.isSet(helpOption)) {
-        fputs(qPrintable(parser.helpText()), stdout);
+        // Without an application object the parser does not know the program's name.
+        fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                   QCoreApplication::applicationName())),
+              stdout);
         return std::nullopt;
     }
     if (parser.isSet(versionOption)) {
@@ -65,12 +67,4 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     if (parser.isSet(screenshot) && options.screenshotFile.isEmpty())
         throw std::runtime_error("--screenshot needs a file name");
     return options;
-}
-
-bool HostOptions::wantsScreenshot(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--screenshot", 12) == 0 || std::strncmp(argv[i], "-screenshot", 11) == 0)
-            return true;
-    return false;
 }

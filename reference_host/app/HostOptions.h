@@ -13,11 +13,9 @@ struct HostOptions {
     std::optional<QDate> date;  // adjustment date to set once the window is up
     QString screenshotFile;   // render the loaded window there and exit
 
-    // Reads the arguments (arguments[0] is the program). Prints help or the version
-    // and answers none when asked to; throws std::runtime_error with a readable
-    // text for a bad option. The database defaults to the user's data folder.
+    // Reads the arguments (arguments[0] is the program); needs no application
+    // object. Prints help or the version and answers none when asked to; throws
+    // std::runtime_error with a readable text for a bad option. The database
+    // defaults to the user's data folder.
     static std::optional<HostOptions> parse(const QStringList &arguments);
-
-    // True when the arguments ask for a screenshot, before any QApplication exists.
-    static bool wantsScreenshot(int argc, char **argv);
 };

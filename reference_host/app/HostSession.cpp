@@ -1,8 +1,8 @@
 #include "reference_host/app/HostSession.h"
 
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/QuitWhenClosed.h"
 
-#include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
 #include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
@@ -62,8 +62,18 @@ HostSession::HostSession(const HostOptions &options)
             throw std::runtime_error("the main window has no adjustment-date picker dtpTzrq");
         picker->SetDateTime(QDateToDateTime(*options.date));
     }
-    if (options.fund)
-        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *options.fund);
+    if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
+        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *fund);
+}
+
+// Like a host that opens on the account set in use, qvhost opens on the user's
+// first fund account set when none is named.
+std::optional<int> HostSession::firstFund() const
+{
+    const QVector<BookRights> funds = m_services.books().visible(QStringLiteral("基金账套"));
+    bool number = false;
+    const int id = funds.isEmpty() ? 0 : funds.first().id.toInt(&number);
+    return number ? std::optional<int>(id) : std::nullopt;
 }
 
 HostSession::~HostSession()
@@ -92,6 +102,7 @@ int HostSession::run()
     letPendingMessagesRun();
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    new QuitWhenClosed(m_window);
     return QApplication::exec();
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     int saveScreenshot();
+    std::optional<int> firstFund() const;
 
     // The services answer the gateway while this lives.
     struct ProviderRegistration {

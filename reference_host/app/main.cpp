@@ -10,16 +10,27 @@
 
 int main(int argc, char **argv)
 {
-    // A screenshot needs no display.
-    if (HostOptions::wantsScreenshot(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvhost"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // Read before the application exists: help and bad options need no display,
+    // and a screenshot is taken offscreen.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    std::optional<HostOptions> options;
     try {
-        const std::optional<HostOptions> options = HostOptions::parse(QApplication::arguments());
-        if (!options)
-            return 0;
+        options = HostOptions::parse(arguments);
+    } catch (const std::exception &error) {
+        fprintf(stderr, "qvhost: %s\n", error.what());
+        return 1;
+    }
+    if (!options)
+        return 0;
+    if (!options->screenshotFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    try {
         HostSession session(*options);
         return session.run();
     } catch (const std::exception &error) {

@@ -58,6 +58,8 @@ ServiceDatabase::ServiceDatabase(const QString &fileName, Seed seed)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(fileName);
+    // A second host on the same file waits for the other's transaction instead of failing at once.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     try {
         if (!m_db.open())
             throw EServiceError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, m_db.lastError().text()));

@@ -9,8 +9,6 @@ private slots:
     void parse_data();
     void parse();
     void defaultDatabaseInDataFolder();
-    void wantsScreenshot_data();
-    void wantsScreenshot();
 };
 
 void tst_HostOptions::initTestCase()
@@ -63,30 +61,6 @@ void tst_HostOptions::defaultDatabaseInDataFolder()
     QCOMPARE(QFileInfo(options->databaseFile).absolutePath(),
              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QVERIFY(QFileInfo(QFileInfo(options->databaseFile).absolutePath()).isDir());
-}
-
-void tst_HostOptions::wantsScreenshot_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("wanted");
-    QTest::newRow("none") << QStringList{} << false;
-    QTest::newRow("separate value") << QStringList{"--screenshot", "a.png"} << true;
-    QTest::newRow("equals") << QStringList{"--fund", "1", "--screenshot=a.png"} << true;
-    QTest::newRow("as a value only") << QStringList{"--db", "screenshot.db"} << false;
-}
-
-void tst_HostOptions::wantsScreenshot()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, wanted);
-    arguments.prepend(QStringLiteral("qvhost"));
-    std::vector<QByteArray> bytes;
-    std::vector<char *> argv;
-    for (const QString &a : arguments)
-        bytes.push_back(a.toUtf8());
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    QCOMPARE(HostOptions::wantsScreenshot(int(argv.size()), argv.data()), wanted);
 }
 
 QTEST_GUILESS_MAIN(tst_HostOptions)
