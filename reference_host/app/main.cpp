@@ -1,17 +1,17 @@
 // qvhost: the reference host. Starts the constituent screen on the business
 // database for a signed-in user; see HostOptions for the command line.
 
+#include "reference_host/app/HostApplication.h"
 #include "reference_host/app/HostOptions.h"
 #include "reference_host/app/HostSession.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char **argv)
 {
-    QApplication::setApplicationName(QStringLiteral("qvhost"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    HostApplication::setApplicationName(QStringLiteral("qvhost"));
+    HostApplication::setApplicationVersion(QStringLiteral("1.0"));
     // Read before the application exists: help and bad options need no display,
     // and a screenshot is taken offscreen.
     QStringList arguments;
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     if (!options->screenshotFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    HostApplication app(argc, argv);
     try {
         HostSession session(*options);
         return session.run();
