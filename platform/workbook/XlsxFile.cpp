@@ -554,10 +554,16 @@ QString dimensionOf(const SheetData &sheet)
          + cellRef(SheetData::rowOf(sheet.cells.rbegin()->first), right);
 }
 
+// What to do with an element met while copying a part.
+enum class Take {
+    Copy,          // as it is
+    Drop,          // leave it and its children out (replacements may have been written)
+    StartWritten,  // its start tag was written anew; children and end are copied
+};
+
 // Copies an XML part token by token; `element` is called at every start
-// element and may write replacements and return true to drop the original;
-// `closing` is called before each end element is written.
-QByteArray rewriteXml(const QByteArray &xml, const std::function<bool(QXmlStreamReader &, QXmlStreamWriter &)> &element,
+// element; `closing` is called before each end element is written.
+QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
                       const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {})
 {
     QByteArray out;
@@ -565,9 +571,12 @@ QByteArray rewriteXml(const QByteArray &xml, const std::function<bool(QXmlStream
     QXmlStreamWriter w(&out);
     while (!r.atEnd()) {
         r.readNext();
-        if (r.isStartElement() && element(r, w)) {
-            r.skipCurrentElement();
-            continue;
+        if (r.isStartElement()) {
+            const Take take = element(r, w);
+            if (take == Take::Drop)
+                r.skipCurrentElement();
+            if (take != Take::Copy)
+                continue;
         }
         if (r.isEndElement() && closing)
             closing(r, w);
@@ -592,21 +601,21 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
         if (n == QLatin1String("dimension")) {
             w.writeEmptyElement(nsMain, QStringLiteral("dimension"));
             w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
-            return true;
+            return Take::Drop;
         }
         if (n == QLatin1String("cols") && sheet.columnsChanged) {
             writeCols(w, sheet);
             colsDone = true;
-            return true;
+            return Take::Drop;
         }
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
                 writeCols(w, sheet);
             colsDone = true;
             writeSheetData(w, sheet, strings);
-            return true;
+            return Take::Drop;
         }
-        return false;
+        return Take::Copy;
     });
 }
 
@@ -722,10 +731,21 @@ QByteArray freshStyles(const BookData &book)
 QByteArray appendStyles(const QByteArray &original, const BookData &book)
 {
     bool numFmtsSeen = false;
+    const int originalNumFmts = int(book.numFmts.size() - book.addedNumFmts.size());
+    auto startWithCount = [](QXmlStreamReader &r, QXmlStreamWriter &w, int count) {
+        w.writeStartElement(r.namespaceUri().toString(), r.name().toString());
+        for (const auto &a : r.attributes())
+            if (a.name() != QLatin1String("count"))
+                w.writeAttribute(a);
+        w.writeAttribute(QStringLiteral("count"), QString::number(count));
+    };
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         const auto n = r.name();
-        if (n == QLatin1String("numFmts"))
+        if (n == QLatin1String("numFmts") && !book.addedNumFmts.empty()) {
             numFmtsSeen = true;
+            startWithCount(r, w, originalNumFmts + int(book.addedNumFmts.size()));
+            return Take::StartWritten;
+        }
         if (n == QLatin1String("fonts") && !numFmtsSeen && !book.addedNumFmts.empty()) {
             w.writeStartElement(nsMain, QStringLiteral("numFmts"));
             w.writeAttribute(QStringLiteral("count"), QString::number(book.addedNumFmts.size()));
@@ -734,45 +754,18 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
             w.writeEndElement();
             numFmtsSeen = true;
         }
-        if (n == QLatin1String("numFmts") || n == QLatin1String("cellXfs")) {
-            // the start tag again, with the new count
-            w.writeStartElement(r.namespaceUri().toString(), n.toString());
-            QXmlStreamAttributes attrs = r.attributes();
-            QXmlStreamAttributes kept;
-            for (const auto &a : attrs)
-                if (a.name() != QLatin1String("count"))
-                    kept.append(a);
-            w.writeAttributes(kept);
-            // the children (empty elements) are collected so the count can come first
-            std::vector<QXmlStreamAttributes> children;
-            while (!r.atEnd()) {
-                r.readNext();
-                if (r.isStartElement()) {
-                    children.push_back(r.attributes());
-                    r.skipCurrentElement();
-                } else if (r.isEndElement()) {
-                    break;
-                }
-            }
-            const int count = int(children.size()) + (n == QLatin1String("cellXfs") ? int(book.xfs.size()) - book.originalXfCount
-                                                                           : int(book.addedNumFmts.size()));
-            w.writeAttribute(QStringLiteral("count"), QString::number(count));
-            const QString child = n == QLatin1String("cellXfs") ? QStringLiteral("xf") : QStringLiteral("numFmt");
-            for (const auto &a : children) {
-                w.writeEmptyElement(nsMain, child);
-                w.writeAttributes(a);
-            }
-            if (n == QLatin1String("cellXfs")) {
-                for (size_t i = size_t(book.originalXfCount); i < book.xfs.size(); ++i)
-                    writeXf(w, book.xfs[i], false);
-            } else {
-                for (int id : book.addedNumFmts)
-                    writeNumFmt(w, id, book.numFmts.at(id));
-            }
-            w.writeEndElement();
-            return true;
+        if (n == QLatin1String("cellXfs")) {
+            startWithCount(r, w, int(book.xfs.size()));
+            return Take::StartWritten;
         }
-        return false;
+        return Take::Copy;
+    }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
+        if (r.name() == QLatin1String("cellXfs"))
+            for (size_t i = size_t(book.originalXfCount); i < book.xfs.size(); ++i)
+                writeXf(w, book.xfs[i], false);
+        if (r.name() == QLatin1String("numFmts"))
+            for (int id : book.addedNumFmts)
+                writeNumFmt(w, id, book.numFmts.at(id));
     });
 }
 
@@ -800,38 +793,27 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
         return out;
     }
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
-        if (r.name() == QLatin1String("sst")) {
-            xw.writeStartElement(r.namespaceUri().toString(), QStringLiteral("sst"));
-            for (const auto &d : r.namespaceDeclarations())
-                xw.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
-            xw.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
-            xw.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
-            // the original items stay byte-equivalent: copied token by token
-            int depth = 0;
-            while (!r.atEnd()) {
-                r.readNext();
-                if (r.isEndElement() && depth == 0)
-                    break;
-                if (r.isStartElement())
-                    ++depth;
-                if (r.isEndElement())
-                    --depth;
-                xw.writeCurrentToken(r);
-            }
-            for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
-                const QString &s = strings.strings()[i];
-                xw.writeStartElement(nsMain, QStringLiteral("si"));
-                xw.writeStartElement(nsMain, QStringLiteral("t"));
-                if (s != s.trimmed())
-                    xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                xw.writeCharacters(escapeText(s));
-                xw.writeEndElement();
-                xw.writeEndElement();
-            }
+        if (r.name() != QLatin1String("sst"))
+            return Take::Copy;
+        xw.writeStartElement(r.namespaceUri().toString(), QStringLiteral("sst"));
+        for (const auto &d : r.namespaceDeclarations())
+            xw.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+        xw.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
+        xw.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
+        return Take::StartWritten;
+    }, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
+        if (r.name() != QLatin1String("sst"))
+            return;
+        for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
+            const QString &s = strings.strings()[i];
+            xw.writeStartElement(nsMain, QStringLiteral("si"));
+            xw.writeStartElement(nsMain, QStringLiteral("t"));
+            if (s != s.trimmed())
+                xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            xw.writeCharacters(escapeText(s));
             xw.writeEndElement();
-            return true;
+            xw.writeEndElement();
         }
-        return false;
     });
 }
 
@@ -998,7 +980,8 @@ QByteArray editContentTypes(const QByteArray &xml, const QSet<QString> &dropPart
 {
     return rewriteXml(xml, [&](QXmlStreamReader &r, QXmlStreamWriter &) {
         return r.name() == QLatin1String("Override")
-            && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower());
+                && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower())
+            ? Take::Drop : Take::Copy;
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         if (r.name() == QLatin1String("Types"))
             for (const auto &[part, type] : addParts) {
@@ -1086,18 +1069,18 @@ QByteArray writeEdited(const BookData &book)
             if (r.name() == QLatin1String("sheet")) {
                 for (const auto &a : r.attributes())
                     if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
-                        return true;
+                        return Take::Drop;
             } else if (r.name() == QLatin1String("definedName")) {
                 // names local to a sheet count sheets by position, which changed
-                return r.attributes().hasAttribute(QLatin1String("localSheetId"));
+                return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
             } else if (r.name() == QLatin1String("workbookView")) {
                 w.writeEmptyElement(r.namespaceUri().toString(), QStringLiteral("workbookView"));
                 for (const auto &a : r.attributes())
                     if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
                         w.writeAttribute(a);
-                return true;
+                return Take::Drop;
             }
-            return false;
+            return Take::Copy;
         }));
     }
     if (!dropTypes.isEmpty() || !addTypes.empty())
@@ -1106,7 +1089,8 @@ QByteArray writeEdited(const BookData &book)
         const QString rels = relsOf(pkg.workbookPart);
         int next = 1000;
         zip.put(rels, rewriteXml(src.read(rels), [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString());
+            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString())
+                ? Take::Drop : Take::Copy;
         }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
             if (r.name() == QLatin1String("Relationships"))
                 for (const auto &[type, target] : addRels) {
