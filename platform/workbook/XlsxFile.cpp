@@ -476,58 +476,59 @@ private:
     int m_uses = 0;
 };
 
-void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings)
+// px: the prefix the part gives the main namespace ("x:"), empty where it is the default.
+void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings, const QString &px)
 {
-    w.writeStartElement(QStringLiteral("c"));
+    w.writeStartElement(px + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), cellRef(row, col));
     if (c.xf != 0)
         w.writeAttribute(QStringLiteral("s"), QString::number(c.xf));
     switch (c.kind) {
-    case Cell::Kind::Number: w.writeTextElement(QStringLiteral("v"), numberText(c.number)); break;
+    case Cell::Kind::Number: w.writeTextElement(px + QStringLiteral("v"), numberText(c.number)); break;
     case Cell::Kind::Text:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
-        w.writeTextElement(QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
+        w.writeTextElement(px + QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
         break;
     case Cell::Kind::Boolean:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeTextElement(px + QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case Cell::Kind::Error:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("e"));
-        w.writeTextElement(QStringLiteral("v"), c.text);
+        w.writeTextElement(px + QStringLiteral("v"), c.text);
         break;
     case Cell::Kind::Blank: break;
     }
     w.writeEndElement();
 }
 
-void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings)
+void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings, const QString &px = QString())
 {
-    w.writeStartElement(QStringLiteral("sheetData"));
+    w.writeStartElement(px + QStringLiteral("sheetData"));
     int openRow = 0;
     for (const auto &[key, cell] : sheet.cells) {
         const int r = SheetData::rowOf(key);
         if (r != openRow) {
             if (openRow)
                 w.writeEndElement();
-            w.writeStartElement(QStringLiteral("row"));
+            w.writeStartElement(px + QStringLiteral("row"));
             w.writeAttribute(QStringLiteral("r"), QString::number(r));
             openRow = r;
         }
-        writeCellXml(w, r, SheetData::columnOf(key), cell, strings);
+        writeCellXml(w, r, SheetData::columnOf(key), cell, strings, px);
     }
     if (openRow)
         w.writeEndElement();
     w.writeEndElement();
 }
 
-void writeCols(QXmlStreamWriter &w, const SheetData &sheet)
+void writeCols(QXmlStreamWriter &w, const SheetData &sheet, const QString &px = QString())
 {
     if (sheet.columns.empty())
         return;
-    w.writeStartElement(QStringLiteral("cols"));
+    w.writeStartElement(px + QStringLiteral("cols"));
     for (const ColumnRange &r : sheet.columns) {
-        w.writeEmptyElement(QStringLiteral("col"));
+        w.writeEmptyElement(px + QStringLiteral("col"));
         w.writeAttribute(QStringLiteral("min"), QString::number(r.first));
         w.writeAttribute(QStringLiteral("max"), QString::number(r.last));
         w.writeAttribute(QStringLiteral("width"), numberText(r.width > 0 ? r.width : 9.140625));
@@ -563,11 +564,18 @@ enum class Take {
 
 // Copies an XML part token by token; `element` is called at every start
 // element; `closing` is called before each end element is written.
+QString prefixOf(const QXmlStreamReader &r)
+{
+    return r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
+}
+
 QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
                       const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {})
 {
     QByteArray out;
     QXmlStreamReader r(xml);
+    // names and namespace declarations are copied as written, prefixes included
+    r.setNamespaceProcessing(false);
     QXmlStreamWriter w(&out);
     while (!r.atEnd()) {
         r.readNext();
@@ -584,8 +592,12 @@ QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStream
             w.writeStartDocument(QStringLiteral("1.0"), true);
             continue;
         }
-        if (!r.isDTD() && !r.hasError())
+        if (r.isStartElement()) {
+            w.writeStartElement(r.qualifiedName().toString());
+            w.writeAttributes(r.attributes());
+        } else if (!r.isDTD() && !r.hasError()) {
             w.writeCurrentToken(r);
+        }
     }
     if (r.hasError())
         throw EWorkbookError(QStringLiteral("无法改写工作簿部件: %1").arg(r.errorString()));
@@ -598,21 +610,22 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
     bool colsDone = !sheet.columnsChanged;
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         const auto n = r.name();
+        const QString px = prefixOf(r);
         if (n == QLatin1String("dimension")) {
-            w.writeEmptyElement(nsMain, QStringLiteral("dimension"));
+            w.writeEmptyElement(px + QStringLiteral("dimension"));
             w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
             return Take::Drop;
         }
         if (n == QLatin1String("cols") && sheet.columnsChanged) {
-            writeCols(w, sheet);
+            writeCols(w, sheet, px);
             colsDone = true;
             return Take::Drop;
         }
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
-                writeCols(w, sheet);
+                writeCols(w, sheet, px);
             colsDone = true;
-            writeSheetData(w, sheet, strings);
+            writeSheetData(w, sheet, strings, px);
             return Take::Drop;
         }
         return Take::Copy;
@@ -644,9 +657,9 @@ QByteArray freshSheet(const SheetData &sheet, const StringTable &strings, bool s
     return out;
 }
 
-void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh)
+void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh, const QString &px = QString())
 {
-    w.writeEmptyElement(QStringLiteral("xf"));
+    w.writeEmptyElement(px + QStringLiteral("xf"));
     w.writeAttribute(QStringLiteral("numFmtId"), QString::number(f.numFmt));
     w.writeAttribute(QStringLiteral("fontId"), QString::number(fresh ? 0 : f.fontId));
     w.writeAttribute(QStringLiteral("fillId"), QString::number(fresh ? 0 : f.fillId));
@@ -656,9 +669,9 @@ void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh)
         w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
 }
 
-void writeNumFmt(QXmlStreamWriter &w, int id, const QString &code)
+void writeNumFmt(QXmlStreamWriter &w, int id, const QString &code, const QString &px = QString())
 {
-    w.writeEmptyElement(QStringLiteral("numFmt"));
+    w.writeEmptyElement(px + QStringLiteral("numFmt"));
     w.writeAttribute(QStringLiteral("numFmtId"), QString::number(id));
     w.writeAttribute(QStringLiteral("formatCode"), code);
 }
@@ -733,7 +746,7 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
     bool numFmtsSeen = false;
     const int originalNumFmts = int(book.numFmts.size() - book.addedNumFmts.size());
     auto startWithCount = [](QXmlStreamReader &r, QXmlStreamWriter &w, int count) {
-        w.writeStartElement(r.namespaceUri().toString(), r.name().toString());
+        w.writeStartElement(r.qualifiedName().toString());
         for (const auto &a : r.attributes())
             if (a.name() != QLatin1String("count"))
                 w.writeAttribute(a);
@@ -747,10 +760,10 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
             return Take::StartWritten;
         }
         if (n == QLatin1String("fonts") && !numFmtsSeen && !book.addedNumFmts.empty()) {
-            w.writeStartElement(nsMain, QStringLiteral("numFmts"));
+            w.writeStartElement(prefixOf(r) + QStringLiteral("numFmts"));
             w.writeAttribute(QStringLiteral("count"), QString::number(book.addedNumFmts.size()));
             for (int id : book.addedNumFmts)
-                writeNumFmt(w, id, book.numFmts.at(id));
+                writeNumFmt(w, id, book.numFmts.at(id), prefixOf(r));
             w.writeEndElement();
             numFmtsSeen = true;
         }
@@ -762,10 +775,10 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         if (r.name() == QLatin1String("cellXfs"))
             for (size_t i = size_t(book.originalXfCount); i < book.xfs.size(); ++i)
-                writeXf(w, book.xfs[i], false);
+                writeXf(w, book.xfs[i], false, prefixOf(r));
         if (r.name() == QLatin1String("numFmts"))
             for (int id : book.addedNumFmts)
-                writeNumFmt(w, id, book.numFmts.at(id));
+                writeNumFmt(w, id, book.numFmts.at(id), prefixOf(r));
     });
 }
 
@@ -795,9 +808,10 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
         if (r.name() != QLatin1String("sst"))
             return Take::Copy;
-        xw.writeStartElement(r.namespaceUri().toString(), QStringLiteral("sst"));
-        for (const auto &d : r.namespaceDeclarations())
-            xw.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+        xw.writeStartElement(r.qualifiedName().toString());
+        for (const auto &a : r.attributes())
+            if (a.name() != QLatin1String("count") && a.name() != QLatin1String("uniqueCount"))
+                xw.writeAttribute(a);
         xw.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
         xw.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
         return Take::StartWritten;
@@ -806,8 +820,8 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
             return;
         for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
             const QString &s = strings.strings()[i];
-            xw.writeStartElement(nsMain, QStringLiteral("si"));
-            xw.writeStartElement(nsMain, QStringLiteral("t"));
+            xw.writeStartElement(prefixOf(r) + QStringLiteral("si"));
+            xw.writeStartElement(prefixOf(r) + QStringLiteral("t"));
             if (s != s.trimmed())
                 xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
             xw.writeCharacters(escapeText(s));
@@ -985,7 +999,7 @@ QByteArray editContentTypes(const QByteArray &xml, const QSet<QString> &dropPart
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         if (r.name() == QLatin1String("Types"))
             for (const auto &[part, type] : addParts) {
-                w.writeEmptyElement(r.namespaceUri().toString(), QStringLiteral("Override"));
+                w.writeEmptyElement(prefixOf(r) + QStringLiteral("Override"));
                 w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
                 w.writeAttribute(QStringLiteral("ContentType"), type);
             }
@@ -1074,7 +1088,7 @@ QByteArray writeEdited(const BookData &book)
                 // names local to a sheet count sheets by position, which changed
                 return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
             } else if (r.name() == QLatin1String("workbookView")) {
-                w.writeEmptyElement(r.namespaceUri().toString(), QStringLiteral("workbookView"));
+                w.writeEmptyElement(r.qualifiedName().toString());
                 for (const auto &a : r.attributes())
                     if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
                         w.writeAttribute(a);
@@ -1094,7 +1108,7 @@ QByteArray writeEdited(const BookData &book)
         }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
             if (r.name() == QLatin1String("Relationships"))
                 for (const auto &[type, target] : addRels) {
-                    w.writeEmptyElement(nsPkgRel, QStringLiteral("Relationship"));
+                    w.writeEmptyElement(prefixOf(r) + QStringLiteral("Relationship"));
                     w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rIdQv%1").arg(++next));
                     w.writeAttribute(QStringLiteral("Type"), relTypeBase + type);
                     w.writeAttribute(QStringLiteral("Target"), target);
