@@ -110,6 +110,7 @@ private slots:
     void contentDecidesNotExtension();
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
+    void damagedBytesGiveErrorsOnly();
 };
 
 void tst_WorkbookFiles::baselines_data()
@@ -316,6 +317,52 @@ void tst_WorkbookFiles::hugeRowNumbersStaySparse()
     } catch (const EWorkbookError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("65536")), qPrintable(e.message()));
     }
+}
+
+// Bytes changed at random places of real files: whatever comes of it is a
+// workbook or an EWorkbookError, never another exception or a crash.
+void tst_WorkbookFiles::damagedBytesGiveErrorsOnly()
+{
+    const QStringList files{QStringLiteral("real/sheetjs_number_format.xls"), QStringLiteral("malformed/calamine_sst_continue.xls"),
+                            QStringLiteral("real/readxl_types.xlsx"), QStringLiteral("real/sheetjs_mixed_sheets.xlsx")};
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    int errors = 0, opened = 0;
+    for (const QString &file : files) {
+        const QByteArray original = readFile(workbooks + QLatin1Char('/') + file);
+        QVERIFY(!original.isEmpty());
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = original;
+            const int changes = 1 + int(next() % 8);
+            for (int k = 0; k < changes; ++k) {
+                // aim at the headers, directories and tables at the front more often
+                const qsizetype at = (next() % 2) ? qsizetype(next() % quint32(std::min<qsizetype>(bytes.size(), 4096)))
+                                                  : qsizetype(next() % quint32(bytes.size()));
+                bytes[at] = char(next());
+            }
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QFileInfo(file).fileName());
+            writeFile(path, bytes);
+            try {
+                ExcelApplication excel;
+                Workbook &book = excel.WorkBooks().Open(path);
+                for (int s = 1; s <= book.SheetCount(); ++s) {
+                    Range used = book.WorkSheets(s).UsedRange();
+                    for (int r = 0; r < std::min(used.Rows().Count(), 50); ++r)
+                        for (int c = 0; c < std::min(used.Columns().Count(), 50); ++c)
+                            book.WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
+                }
+                ++opened;
+            } catch (const EWorkbookError &) {
+                ++errors;
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(QStringLiteral("%1 round %2: %3").arg(file).arg(round).arg(QString::fromUtf8(e.what()))));
+            }
+        }
+    }
+    // both outcomes occur, so the damage reached the parsers
+    QVERIFY(errors > 0);
+    QVERIFY(opened > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbookFiles)
