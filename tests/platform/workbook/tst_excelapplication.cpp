@@ -120,6 +120,8 @@ private slots:
     void importReadsUsedRangeAsDisplayed_data();
     void importReadsUsedRangeAsDisplayed();
     void savedFlag();
+    void deletingSheetsOfAnOpenedFile_data();
+    void deletingSheetsOfAnOpenedFile();
 };
 
 void tst_ExcelApplication::newWorkbook()
@@ -388,6 +390,38 @@ void tst_ExcelApplication::savedFlag()
     Worksheet &ws = again.WorkBooks().Open(dir.filePath(QStringLiteral("s.xlsx"))).WorkSheets(1);
     QCOMPARE(ws.Cells(1, 1).Text(), QStringLiteral("1.00"));
     QCOMPARE(ws.Cells(2, 1).Text(), QStringLiteral("2.00"));
+}
+
+void tst_ExcelApplication::deletingSheetsOfAnOpenedFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << QStringLiteral("sheetjs_number_format.xls");
+    QTest::newRow("xlsx") << QStringLiteral("readxl_types.xlsx");
+}
+
+void tst_ExcelApplication::deletingSheetsOfAnOpenedFile()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QVERIFY(QFile::copy(realDir + file, path));
+    QStringList kept;
+    int count = 0;
+    {
+        ExcelApplication excel;
+        Workbook &book = excel.WorkBooks().Open(path);
+        count = book.SheetCount();
+        QVERIFY(count >= 4);
+        const QString second = book.WorkSheets(2).Name();
+        book.WorkSheets(second).Delete();
+        book.WorkSheets(3).Delete();  // the fourth of the file
+        kept = allTexts(book, 1);
+        book.SaveAs(path);
+    }
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(path);
+    QCOMPARE(book.SheetCount(), count - 2);
+    QCOMPARE(allTexts(book, 1), kept);
 }
 
 QTEST_GUILESS_MAIN(tst_ExcelApplication)
