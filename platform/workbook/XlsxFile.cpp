@@ -402,7 +402,7 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
 struct Package {
     QString workbookPart;
     std::vector<Relationship> workbookRels;
-    struct SheetRef { QString name, relId, part; };
+    struct SheetRef { QString name, relId, part; bool worksheet = false; };  // charts and dialogs are no worksheets
     std::vector<SheetRef> sheets;
     QString stylesPart, stringsPart;
 };
@@ -433,9 +433,12 @@ Package readPackage(ZipReader &zip, BookData *book, const QString &name)
             for (const auto &attr : a)
                 if (attr.name() == QLatin1String("id") && !attr.namespaceUri().isEmpty())
                     s.relId = attr.value().toString();
-            for (const auto &r : p.workbookRels)
-                if (r.id == s.relId)
+            for (const auto &r : p.workbookRels) {
+                if (r.id == s.relId) {
                     s.part = r.target;
+                    s.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
+                }
+            }
             p.sheets.push_back(s);
         }
     }
@@ -1072,7 +1075,7 @@ QByteArray writeEdited(const BookData &book)
             kept.insert(sheet->originalIndex);
         QSet<QString> removedIds;
         for (size_t i = 0; i < pkg.sheets.size(); ++i)
-            if (!kept.contains(int(i))) {
+            if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
                 removedIds.insert(pkg.sheets[i].relId);
                 dropRelIds.insert(pkg.sheets[i].relId);
                 dropTypes.insert(pkg.sheets[i].part.toLower());
@@ -1138,6 +1141,8 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
     if (!pkg.stringsPart.isEmpty() && zip.has(pkg.stringsPart))
         strings = readSharedStrings(zip, pkg.stringsPart, name);
     for (size_t i = 0; i < pkg.sheets.size(); ++i) {
+        if (!pkg.sheets[i].worksheet)
+            continue;
         auto sheet = std::make_unique<SheetData>();
         sheet->name = pkg.sheets[i].name;
         sheet->originalIndex = int(i);
@@ -1145,6 +1150,8 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
             readSheet(zip.read(pkg.sheets[i].part), *sheet, strings, *book);
         book->sheets.push_back(std::move(sheet));
     }
+    if (book->sheets.empty())
+        throw broken(name, QStringLiteral("没有工作表"));
     book->original = bytes;
     return book;
 }
