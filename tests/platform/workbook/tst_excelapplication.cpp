@@ -17,6 +17,13 @@ QByteArray head(const QString &path, int n)
     return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
 }
 
+// A copy of a real workbook to change.
+QString copyOfReal(const QTemporaryDir &dir, const QString &file)
+{
+    const QString path = dir.filePath(file);
+    return QFile::copy(realDir + file, path) ? path : QString();
+}
+
 bool isBiff8(const QString &path) { return head(path, 8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8); }
 bool isZip(const QString &path) { return head(path, 4) == QByteArray("PK\x03\x04", 4); }
 
@@ -295,8 +302,8 @@ void tst_ExcelApplication::exportIntoExistingWorkbookKeepsOtherSheets()
 {
     QFETCH(QString, file);
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    QVERIFY(QFile::copy(realDir + file, path));
+    const QString path = copyOfReal(dir, file);
+    QVERIFY(!path.isEmpty());
     QStringList before;
     {
         ExcelApplication excel;
@@ -403,8 +410,8 @@ void tst_ExcelApplication::deletingSheetsOfAnOpenedFile()
 {
     QFETCH(QString, file);
     QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    QVERIFY(QFile::copy(realDir + file, path));
+    const QString path = copyOfReal(dir, file);
+    QVERIFY(!path.isEmpty());
     QStringList kept;
     int count = 0;
     {
