@@ -565,7 +565,7 @@ QByteArray bof(int kind)
 QByteArray xfRecord(int font, int fmt, bool style)
 {
     Bytes b;
-    b.u16(font).u16(fmt).u16(style ? 0xFFF5 : 0x0001).u8(0x20).u8(0).u8(0).u8(style ? 0 : (fmt ? 0x04 : 0));
+    b.u16(font).u16(fmt).u16(style ? 0xFFF5 : 0x0001).u8(0x20).u8(0).u8(0).u8(style ? 0xF4 : (fmt ? 0x04 : 0));
     b.u32(0).u32(0).u16(0x20C0);
     return b.b;
 }

@@ -865,11 +865,14 @@ public:
         m_data.push_back(data);  // libzip reads the buffer when closing
         const QByteArray &kept = m_data.back();
         zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-        if (!src || zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = src ? zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (src)
                 zip_source_free(src);
             throw EWorkbookError(QStringLiteral("无法写入部件 %1").arg(part));
         }
+        // the fastest deflate: sheet XML shrinks nearly as well, in a fraction of the time
+        zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     void remove(const QString &part)
     {
