@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -275,7 +276,7 @@ Globals readGlobals(const QByteArray &stream, const QString &name, BookData *boo
     return g;
 }
 
-void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g, SheetData &sheet, const BookData &book,
+void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g, SheetData &sheet, BookData &book,
                const QString &name)
 {
     if (bs.offset + 4 > quint64(stream.size()))
@@ -289,7 +290,7 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
         c.xf = u16(d + 4);
         if (c.xf >= xfCount)
             c.xf = book.defaultXf;
-        sheet.cells[SheetData::key(row, col)] = std::move(c);
+        book.storeRead(sheet, row, col, std::move(c));
     };
     for (size_t i = 1; i < recs.size(); ++i) {
         const Record &r = recs[i];
@@ -796,6 +797,10 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         book->xfs.push_back(Xf{});
     book->defaultXf = book->xfs.size() > 15 ? 15 : 0;
     book->originalXfCount = int(book->xfs.size());
+    std::set<quint32> offsets;
+    for (const BoundSheet &bs : g.sheets)
+        if (!offsets.insert(bs.offset).second)
+            throw broken(name, QStringLiteral("两个工作表指向同一位置"));
     for (size_t i = 0; i < g.sheets.size(); ++i) {
         if (g.sheets[i].kind != 0)
             continue;  // charts and macro sheets are not worksheets

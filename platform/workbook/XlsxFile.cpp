@@ -308,7 +308,7 @@ std::vector<QString> readSharedStrings(ZipReader &zip, const QString &part, cons
     return out;
 }
 
-void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, const BookData &book)
+void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
 {
     QXmlStreamReader x(xml);
     int row = 0, column = 0;
@@ -338,6 +338,8 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
                 throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(a.value(QLatin1String("r"))));
             if (r < 1)
                 r = 1;
+            if (c > 16384)
+                throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
             row = r;
             column = c;
             Cell cell;
@@ -392,7 +394,7 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
                 if (!ok)
                     cell.kind = Cell::Kind::Blank;
             }
-            sheet.cells[SheetData::key(r, c)] = cell;
+            book.storeRead(sheet, r, c, std::move(cell));
         }
     }
     if (x.hasError())

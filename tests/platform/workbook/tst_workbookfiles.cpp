@@ -110,6 +110,7 @@ private slots:
     void contentDecidesNotExtension();
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
+    void formattedBlanksAreBounded();
     void damagedBytesGiveErrorsOnly();
 };
 
@@ -291,6 +292,32 @@ void tst_WorkbookFiles::zipBombIsRefused()
     QVERIFY(QFileInfo(path).size() < (4 << 20));
     const QString message = openError(path);
     QVERIFY2(message.contains(QStringLiteral("压缩炸弹")), qPrintable(message));
+}
+
+// A sheet packed with formatted blank cells: 4 bytes each in the XML, next
+// to nothing compressed. Reading stops at two million cells.
+void tst_WorkbookFiles::formattedBlanksAreBounded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blanks.xlsx"));
+    writeFile(path, readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx")));
+    QByteArray row = "<row>";
+    for (int c = 0; c < 16384; ++c)
+        row += "<c/>";
+    row += "</row>";
+    QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 0; r < 130; ++r)
+        sheet += row;
+    sheet += "</sheetData></worksheet>";
+    int err = 0;
+    zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
+    QVERIFY(z);
+    zip_source_t *src = zip_source_buffer(z, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+    QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
+    QVERIFY(zip_close(z) == 0);
+    QVERIFY(QFileInfo(path).size() < 200000);
+    const QString message = openError(path);
+    QVERIFY2(message.contains(QStringLiteral("2000000")), qPrintable(message));
 }
 
 void tst_WorkbookFiles::hugeRowNumbersStaySparse()
