@@ -291,7 +291,14 @@ void tst_WorkbookInterop::libreOfficeConvertsOurFiles()
     if (soffice.isEmpty())
         QSKIP("LibreOffice is not installed (scripts/debian-packages.txt lists libreoffice-calc-nogui)");
     QTemporaryDir dir;
-    const QStringList names{QStringLiteral("ours-xls.xls"), QStringLiteral("ours-xlsx.xlsx"), QStringLiteral("template.xls")};
+    const QStringList names{QStringLiteral("ours-xls.xls"), QStringLiteral("ours-xlsx.xlsx"), QStringLiteral("template.xls"),
+                            QStringLiteral("sheetjs_number_format.xls"), QStringLiteral("readxl_types.xlsx")};
+    // real files with their first sheet rewritten
+    for (const QString &n : names.mid(3)) {
+        QVERIFY(QFile::copy(realDir + n, dir.filePath(n)));
+        QFile::setPermissions(dir.filePath(n), QFile::ReadOwner | QFile::WriteOwner);
+        rewriteFirstSheet(dir.filePath(n));
+    }
     {
         ExcelApplication excel;
         Workbook &book = excel.WorkBooks().Add();
@@ -332,6 +339,8 @@ void tst_WorkbookInterop::libreOfficeConvertsOurFiles()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("csv/ours-xls.csv"))), table);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("csv/ours-xlsx.csv"))), table);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("csv/template.csv"))), QByteArray("市场,证券代码,\n,000002,2.5\n"));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("csv/sheetjs_number_format.csv"))), QByteArray("市场,证券代码\n深圳,000001\n"));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("csv/readxl_types.csv"))), QByteArray("市场,证券代码\n深圳,000001\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbookInterop)
