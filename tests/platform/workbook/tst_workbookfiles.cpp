@@ -105,6 +105,8 @@ private slots:
     void baselines_data();
     void baselines();
     void everyRealFileOpens();
+    void conversionKeepsDisplayedText_data();
+    void conversionKeepsDisplayedText();
     void brokenFiles_data();
     void brokenFiles();
     void contentDecidesNotExtension();
@@ -112,7 +114,20 @@ private slots:
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
     void damagedBytesGiveErrorsOnly();
+
+private:
+    // Workbooks opened once for all baselines of their sheets.
+    Workbook &opened(const QString &file);
+    ExcelApplication m_excel;
+    QHash<QString, Workbook *> m_opened;
 };
+
+Workbook &tst_WorkbookFiles::opened(const QString &file)
+{
+    if (!m_opened.contains(file))
+        m_opened.insert(file, &m_excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file));
+    return *m_opened.value(file);
+}
 
 void tst_WorkbookFiles::baselines_data()
 {
@@ -152,8 +167,7 @@ void tst_WorkbookFiles::baselines()
     QVERIFY(!raw.isEmpty());
     const QList<QStringList> expected = parseCsv(QString::fromLatin1(raw));
 
-    ExcelApplication excel;
-    Worksheet &ws = excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file).WorkSheets(sheet);
+    Worksheet &ws = opened(file).WorkSheets(sheet);
     int compared = 0;
     QStringList differences;
     for (int r = 0; r < expected.size(); ++r) {
@@ -184,10 +198,9 @@ void tst_WorkbookFiles::everyRealFileOpens()
     const QStringList names = QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files);
     QVERIFY(names.size() >= 20);
     for (const QString &name : names) {
-        ExcelApplication excel;
         Workbook *book = nullptr;
         try {
-            book = &excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + name);
+            book = &opened(name);
         } catch (const EWorkbookError &e) {
             QFAIL(qPrintable(name + QStringLiteral(": ") + e.message()));
         }
@@ -200,6 +213,47 @@ void tst_WorkbookFiles::everyRealFileOpens()
                     book->WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
         }
     }
+}
+
+void tst_WorkbookFiles::conversionKeepsDisplayedText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("format");
+    for (const QString &name : QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files)) {
+        // its first sheet holds 300 MB of text: a matter for the benchmark, not for every test run
+        if (name == QLatin1String("sheetjs_large_strings.xlsx"))
+            continue;
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xls"))) << name << 56;
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xlsx"))) << name << 51;
+    }
+}
+
+// Written anew as either kind of file, every sheet displays what it did.
+void tst_WorkbookFiles::conversionKeepsDisplayedText()
+{
+    QFETCH(QString, file);
+    QFETCH(int, format);
+    auto texts = [](Workbook &book) {
+        QStringList out;
+        for (int s = 1; s <= book.SheetCount(); ++s) {
+            Worksheet &ws = book.WorkSheets(s);
+            Range used = ws.UsedRange();
+            out << ws.Name() + QStringLiteral(" %1x%2").arg(used.Rows().Count()).arg(used.Columns().Count());
+            for (int r = 0; r < used.Rows().Count(); ++r)
+                for (int c = 0; c < used.Columns().Count(); ++c)
+                    out << ws.Cells(used.Row() + r, used.Column() + c).Text();
+        }
+        return out;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("converted"));
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file);
+    const QStringList before = texts(book);
+    book.SaveAs(path, format);
+    QCOMPARE(texts(book), before);
+    ExcelApplication again;
+    QCOMPARE(texts(again.WorkBooks().Open(path)), before);
 }
 
 void tst_WorkbookFiles::brokenFiles_data()
@@ -274,7 +328,7 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
 
 void tst_WorkbookFiles::zipBombIsRefused()
 {
-    // an .xlsx whose one sheet inflates to 120 MB of blanks from a few hundred KB
+    // an .xlsx whose one sheet inflates to 100 MB of blanks from a few hundred KB
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
     const QByteArray base = readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx"));
@@ -283,10 +337,12 @@ void tst_WorkbookFiles::zipBombIsRefused()
     zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
     QVERIFY(z);
     QByteArray huge = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    huge += QByteArray(120 << 20, ' ');
+    huge += QByteArray(100 << 20, ' ');
     huge += "</sheetData></worksheet>";
     zip_source_t *src = zip_source_buffer(z, huge.constData(), zip_uint64_t(huge.size()), 0);
-    QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
+    const zip_int64_t index = zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE);
+    QVERIFY(index >= 0);
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     QVERIFY(zip_close(z) == 0);
     huge.clear();
     QVERIFY(QFileInfo(path).size() < (4 << 20));
