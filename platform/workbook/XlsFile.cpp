@@ -47,10 +47,13 @@ EWorkbookError broken(const QString &name, const QString &why)
     return EWorkbookError(QStringLiteral("“%1”不是可读的 .xls 工作簿: %2").arg(name, why));
 }
 
+// The records from `from` on; with untilEof, up to the EOF that closes the
+// substream starting there (charts embedded in a sheet nest their own BOF..EOF).
 std::vector<Record> records(const QByteArray &stream, qsizetype from, const QString &name, bool untilEof)
 {
     std::vector<Record> out;
     qsizetype pos = from;
+    int depth = 0;
     while (pos + 4 <= stream.size()) {
         const quint16 type = u16(stream.constData() + pos);
         const quint16 len = u16(stream.constData() + pos + 2);
@@ -58,7 +61,9 @@ std::vector<Record> records(const QByteArray &stream, qsizetype from, const QStr
             throw broken(name, QStringLiteral("记录被截断"));
         out.push_back({type, pos, stream.mid(pos + 4, len)});
         pos += 4 + len;
-        if (untilEof && type == rEof)
+        if (type == rBof)
+            ++depth;
+        if (untilEof && type == rEof && --depth <= 0)
             break;
     }
     return out;
