@@ -281,6 +281,17 @@ Globals readGlobals(const QByteArray &stream, const QString &name, BookData *boo
     return g;
 }
 
+// A dialog sheet is a BOUNDSHEET of kind 0 too, told apart by its WSBOOL record.
+bool isDialogSheet(const QByteArray &stream, const BoundSheet &bs, const QString &name)
+{
+    if (bs.kind != 0 || bs.offset + 4 > quint64(stream.size()))
+        return false;
+    for (const Record &r : records(stream, bs.offset, name, true))
+        if (r.type == 0x0081 && !r.data.isEmpty())
+            return (quint8(r.data[0]) & 0x10) != 0;
+    return false;
+}
+
 void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g, SheetData &sheet, BookData &book,
                const QString &name)
 {
@@ -672,7 +683,7 @@ QByteArray writeEdited(const BookData &book)
         byOriginal[sheet->originalIndex] = sheet.get();
     std::vector<size_t> keep;  // indexes into g.sheets
     for (size_t i = 0; i < g.sheets.size(); ++i)
-        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)))
+        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(old, g.sheets[i], book.fileName))
             keep.push_back(i);
 
     size_t lastXf = 0, lastFormat = 0, firstXf = 0;
@@ -807,8 +818,8 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         if (!offsets.insert(bs.offset).second)
             throw broken(name, QStringLiteral("两个工作表指向同一位置"));
     for (size_t i = 0; i < g.sheets.size(); ++i) {
-        if (g.sheets[i].kind != 0)
-            continue;  // charts and macro sheets are not worksheets
+        if (g.sheets[i].kind != 0 || isDialogSheet(stream, g.sheets[i], name))
+            continue;  // charts, macro and dialog sheets are not worksheets
         auto sheet = std::make_unique<SheetData>();
         sheet->name = g.sheets[i].name;
         sheet->originalIndex = int(i);
