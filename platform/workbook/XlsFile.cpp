@@ -613,6 +613,8 @@ QByteArray writeFresh(const BookData &book)
     putRecord(g, rCodePage, Bytes().u16(1200).b);
     putRecord(g, rWindow1, Bytes().u16(0).u16(0).u16(0x3A5C).u16(0x2328).u16(0x38).u16(0).u16(0).u16(1).u16(0x258).b);
     putRecord(g, rDateMode, Bytes().u16(book.date1904 ? 1 : 0).b);
+    putRecord(g, 0x000E, Bytes().u16(1).b);  // PRECISION: as displayed is off
+    putRecord(g, 0x00DA, Bytes().u16(0).b);  // BOOKBOOL
     for (int k = 0; k < 4; ++k)
         putRecord(g, rFont, Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).b + xlString(QStringLiteral("Arial"), true));
     for (const auto &[id, code] : book.numFmts)
@@ -627,6 +629,7 @@ QByteArray writeFresh(const BookData &book)
         boundAt.push_back(g.size() + 4);
         putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(31), true));
     }
+    putRecord(g, 0x008C, Bytes().u16(1).u16(86).b);  // COUNTRY: United States interface, China settings
     g += sstRecords(strings, uses, g.size());
     putRecord(g, rEof, QByteArray());
 
@@ -635,6 +638,9 @@ QByteArray writeFresh(const BookData &book)
         const SheetData &sheet = *book.sheets[i];
         qToLittleEndian<quint32>(quint32(stream.size()), stream.data() + boundAt[i]);
         putRecord(stream, rBof, bof(0x0010));
+        putRecord(stream, 0x0225, Bytes().u16(0).u16(0x00FF).b);  // DEFAULTROWHEIGHT 12.75 pt
+        putRecord(stream, 0x0081, Bytes().u16(0x04C1).b);          // WSBOOL as usual
+        putRecord(stream, 0x0055, Bytes().u16(8).b);               // DEFCOLWIDTH
         stream += colInfos(sheet, fileXf);
         putRecord(stream, rDimensions, dimensions(sheet));
         stream += cellRecords(sheet, sstIndex, fileXf);
