@@ -328,8 +328,11 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
             if (sheet.columns.empty() || sheet.columns.back().last < r.first)
                 sheet.columns.push_back(r);
         } else if (name == QLatin1String("row")) {
-            const int r = x.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? std::min(r, 1048576) : row + 1;
+            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong();
+            const qint64 next = r > 0 ? r : qint64(row) + 1;
+            if (next > 1048576)
+                throw broken(book.fileName, QStringLiteral("第 %1 行超出工作表的 1048576 行").arg(next));
+            row = int(next);
             column = 0;
         } else if (name == QLatin1String("c")) {
             const auto a = x.attributes();
