@@ -107,6 +107,8 @@ private slots:
     void everyRealFileOpens();
     void conversionKeepsDisplayedText_data();
     void conversionKeepsDisplayedText();
+    void unusualFilesRead_data();
+    void unusualFilesRead();
     void brokenFiles_data();
     void brokenFiles();
     void contentDecidesNotExtension();
@@ -254,6 +256,34 @@ void tst_WorkbookFiles::conversionKeepsDisplayedText()
     QCOMPARE(texts(book), before);
     ExcelApplication again;
     QCOMPARE(texts(again.WorkBooks().Open(path)), before);
+}
+
+void tst_WorkbookFiles::unusualFilesRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rows");  // of the first sheet's used range
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");  // of cell (row, 1)
+    QTest::newRow("stream named BOOK") << QStringLiteral("calamine_capitalized_wbook_stream.xls") << 0 << 1 << QString();
+    QTest::newRow("empty shared string") << QStringLiteral("calamine_empty_shared_string.xlsx") << 2 << 2 << QString();
+    QTest::newRow("escaped carriage return") << QStringLiteral("calamine_has_x000D_.xlsx") << 1 << 1 << QStringLiteral("ABC\r\nDEF");
+    QTest::newRow("string split by CONTINUE") << QStringLiteral("calamine_sst_continue.xls") << 136 << 135
+                                               << QStringLiteral("This is a long string with a serial num");
+    QTest::newRow("text after the split") << QStringLiteral("calamine_sst_continue.xls") << 136 << 136 << QStringLiteral("New CONTINUE block");
+    // its directory has faults off the way to the workbook stream (another reader gives up on it)
+    QTest::newRow("odd directory") << QStringLiteral("sheetjs_phpexcel_bad_cfb_dir.xls") << 3 << 1 << QStringLiteral("Kategori No");
+}
+
+void tst_WorkbookFiles::unusualFilesRead()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    ExcelApplication excel;
+    Worksheet &sheet = excel.WorkBooks().Open(workbooks + QStringLiteral("/malformed/") + file).WorkSheets(1);
+    QCOMPARE(sheet.UsedRange().Rows().Count(), rows);
+    QCOMPARE(sheet.Cells(row, 1).Text(), text);
 }
 
 void tst_WorkbookFiles::brokenFiles_data()
