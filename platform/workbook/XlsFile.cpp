@@ -282,13 +282,20 @@ Globals readGlobals(const QByteArray &stream, const QString &name, BookData *boo
 }
 
 // A dialog sheet is a BOUNDSHEET of kind 0 too, told apart by its WSBOOL record.
-bool isDialogSheet(const QByteArray &stream, const BoundSheet &bs, const QString &name)
+// It comes before the cells, so the scan stops at the first of those.
+bool isDialogSheet(const QByteArray &stream, const BoundSheet &bs)
 {
-    if (bs.kind != 0 || bs.offset + 4 > quint64(stream.size()))
+    if (bs.kind != 0)
         return false;
-    for (const Record &r : records(stream, bs.offset, name, true))
-        if (r.type == 0x0081 && !r.data.isEmpty())
-            return (quint8(r.data[0]) & 0x10) != 0;
+    for (qsizetype pos = bs.offset; pos + 4 <= stream.size();) {
+        const quint16 type = u16(stream.constData() + pos);
+        const quint16 len = u16(stream.constData() + pos + 2);
+        if (type == 0x0081)
+            return len >= 1 && pos + 5 <= stream.size() && (quint8(stream[pos + 4]) & 0x10) != 0;
+        if (type == rDimensions || type == rEof || (pos > qsizetype(bs.offset) && type == rBof))
+            return false;
+        pos += 4 + len;
+    }
     return false;
 }
 
@@ -689,7 +696,7 @@ QByteArray writeEdited(const BookData &book)
         byOriginal[sheet->originalIndex] = sheet.get();
     std::vector<size_t> keep;  // indexes into g.sheets
     for (size_t i = 0; i < g.sheets.size(); ++i)
-        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(old, g.sheets[i], book.fileName))
+        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(old, g.sheets[i]))
             keep.push_back(i);
 
     size_t lastXf = 0, lastFormat = 0, firstXf = 0;
@@ -824,7 +831,7 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         if (!offsets.insert(bs.offset).second)
             throw broken(name, QStringLiteral("两个工作表指向同一位置"));
     for (size_t i = 0; i < g.sheets.size(); ++i) {
-        if (g.sheets[i].kind != 0 || isDialogSheet(stream, g.sheets[i], name))
+        if (g.sheets[i].kind != 0 || isDialogSheet(stream, g.sheets[i]))
             continue;  // charts, macro and dialog sheets are not worksheets
         auto sheet = std::make_unique<SheetData>();
         sheet->name = g.sheets[i].name;
