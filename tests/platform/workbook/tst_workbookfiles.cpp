@@ -465,6 +465,11 @@ void tst_WorkbookFiles::damagedBytesGiveErrorsOnly()
                         for (int c = 0; c < std::min(used.Columns().Count(), 50); ++c)
                             book.WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
                 }
+                if (opened % 5 == 0) {  // and what was read can be written, as either kind
+                    book.WorkSheets(1).Cells(1, 1).SetValue(QStringLiteral("x"));
+                    book.SaveAs(dir.filePath(QStringLiteral("again.xls")), 56);
+                    book.SaveAs(dir.filePath(QStringLiteral("again.xlsx")), 51);
+                }
                 ++opened;
             } catch (const EWorkbookError &) {
                 ++errors;
