@@ -318,9 +318,17 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
     writeFile(dir.filePath(QStringLiteral("really-xlsx.xls")), xlsx);
     writeFile(dir.filePath(QStringLiteral("really-xls.xlsx")), xls);
     for (const char *name : {"really-xlsx.xls", "really-xls.xlsx"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QByteArray magic = readFile(path).left(4);
         ExcelApplication excel;
-        QCOMPARE(excel.WorkBooks().Open(dir.filePath(QString::fromLatin1(name))).WorkSheets(1).Cells(1, 4).Text(),
-                 QStringLiteral("Separate blocks"));
+        Workbook &book = excel.WorkBooks().Open(path);
+        QCOMPARE(book.WorkSheets(1).Cells(1, 4).Text(), QStringLiteral("Separate blocks"));
+        // saved by name alone it stays the kind it was
+        book.WorkSheets(1).Cells(9, 1).SetValue(QStringLiteral("kept"));
+        book.SaveAs(path);
+        QCOMPARE(readFile(path).left(4), magic);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(path).WorkSheets(1).Cells(9, 1).Text(), QStringLiteral("kept"));
     }
 
     struct Case { const char *name; QByteArray bytes; const char *part; };
