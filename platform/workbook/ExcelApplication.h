@@ -19,6 +19,10 @@
 // changed on disk except by SaveAs. There are no prompts: DisplayAlerts and
 // Visible are kept for the callers' sake and change nothing.
 //
+// WorkSheets counts worksheets only; chart and dialog sheets of a file are not
+// among them and are kept as they are when it is saved. ActiveWorkBook()
+// throws when no workbook is open: clean-up code asks WorkBooks().Count().
+//
 // Not thread-safe; use one application object per thread.
 
 #include "platform_workbook_export.h"
