@@ -1,5 +1,7 @@
 #include "platform/workbook/BookData.h"
 
+#include "platform/workbook/EWorkbookError.h"
+
 #include <QHash>
 
 namespace {
@@ -166,4 +168,12 @@ int BookData::xfWithFormat(int base, const QString &code)
     x.cloneOf = root;
     xfs.push_back(x);
     return int(xfs.size()) - 1;
+}
+
+void BookData::storeRead(SheetData &sheet, int row, int column, Cell cell)
+{
+    auto [it, added] = sheet.cells.insert_or_assign(SheetData::key(row, column), std::move(cell));
+    Q_UNUSED(it);
+    if (added && ++readCells > maxReadCells)
+        throw EWorkbookError(QStringLiteral("“%1”的单元格超过 %2 个，不能读取").arg(fileName).arg(maxReadCells));
 }

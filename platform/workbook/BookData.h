@@ -71,6 +71,13 @@ struct BookData {
     std::map<int, QString> numFmts;  // custom number formats by id
     std::set<int> addedNumFmts;      // ids added here
     bool sheetsRemoved = false;
+    // Cells a file may bring: far beyond any workbook this program handles, and
+    // it keeps a small file full of formatted blanks from taking gigabytes.
+    static constexpr std::size_t maxReadCells = 2000000;
+    std::size_t readCells = 0;
+
+    // Stores a cell read from the file; throws EWorkbookError past maxReadCells.
+    void storeRead(SheetData &sheet, int row, int column, Cell cell);
 
     // Number format text of a cell format.
     QString formatOf(int xf) const;

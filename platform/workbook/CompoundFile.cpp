@@ -49,8 +49,7 @@ public:
         if (shift != 9 && shift != 12)
             throw broken(QStringLiteral("扇区大小无效"));
         m_sector = 1 << shift;
-        m_mini = 1 << u16(h + 32);
-        if (m_mini != 64)
+        if (u16(h + 32) != 6)
             throw broken(QStringLiteral("小扇区大小无效"));
         m_sectorCount = quint32((m_bytes.size() - m_sector + m_sector - 1) / m_sector);
         const quint32 fatCount = u32(h + 44);

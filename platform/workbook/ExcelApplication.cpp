@@ -156,8 +156,7 @@ void Range::SetNumberFormat(const QString &format)
     BookData &book = *m_sheet->m_book->m_data;
     const bool wholeColumns = m_top == 1 && m_bottom == maxRows;
     if (wholeColumns) {
-        // per column run, so that columns keeping other formats keep them
-        std::vector<std::pair<int, int>> runs;  // [first, last] by current xf
+        // run by run, so that columns with other fonts or borders keep them
         int first = m_left;
         while (first <= m_right) {
             const int xf = sheet.columnXf(first);
@@ -166,7 +165,6 @@ void Range::SetNumberFormat(const QString &format)
                 ++last;
             sheet.setColumnsXf(first, last, book.xfWithFormat(xf < 0 ? book.defaultXf : xf, format));
             first = last + 1;
-            // columnXf scans the runs; a whole-sheet format is a handful of them
         }
         for (auto &[key, cell] : sheet.cells) {
             const int col = SheetData::columnOf(key);

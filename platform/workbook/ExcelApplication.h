@@ -19,6 +19,10 @@
 // changed on disk except by SaveAs. There are no prompts: DisplayAlerts and
 // Visible are kept for the callers' sake and change nothing.
 //
+// WorkSheets counts worksheets only; chart and dialog sheets of a file are not
+// among them and are kept as they are when it is saved. ActiveWorkBook()
+// throws when no workbook is open: clean-up code asks WorkBooks().Count().
+//
 // Not thread-safe; use one application object per thread.
 
 #include "platform_workbook_export.h"
@@ -69,7 +73,14 @@ public:
     // that number (as typing it would), otherwise it stays text. A number, a
     // bool or an invalid QVariant (blank) is stored as such.
     void SetValue(const QVariant &value);
-    // What the first cell displays: its value through its number format.
+    // What the first cell displays: its value through its number format, as
+    // in a column of the standard width. General shows at most 11 characters
+    // (plus a minus sign) of a number rounded to 15 significant digits; a date
+    // or time that cannot be shown (negative, past 9999) is "###########";
+    // other formats show the whole number, however wide, where a narrow
+    // column would show "#"s. Texts show as stored (through a format's text
+    // section when it has one); booleans as TRUE or FALSE; errors as "#N/A"...
+    // Formula cells show the result stored in the file.
     QString Text() const;
 
     QString NumberFormat() const;

@@ -382,7 +382,7 @@ QChar padOf(Tok k) { return k == Tok::Zero ? QLatin1Char('0') : k == Tok::Questi
 
 // Integer digits into placeholders, right to left; digits beyond the
 // placeholders go before the first one. Literals keep their places.
-QString fillInteger(const std::vector<Token> &toks, const QString &digits, bool grouping)
+QString fillInteger(const std::vector<Token> &toks, const QString &digits, bool grouping, bool anyPlaceholders = true)
 {
     int places = 0;
     for (const Token &t : toks)
@@ -419,7 +419,7 @@ QString fillInteger(const std::vector<Token> &toks, const QString &digits, bool 
         }
         ++placeNo;
     }
-    if (places == 0)  // a format without integer placeholders still shows the integer digits
+    if (places == 0 && anyPlaceholders)  // ".00" still shows the integer digits
         for (int k = 0; k < digits.size(); ++k)
             emitDigit(digits[k], int(digits.size()) - 1 - k);
     return out;
@@ -659,7 +659,7 @@ QString formatNumberSection(double v, const Section &sec, bool showMinus)
     }
 
     const Fixed f = toFixed(a, decimals);
-    QString out = fillInteger(intToks, f.integer, grouping);
+    QString out = fillInteger(intToks, f.integer, grouping, firstDigit >= 0);
     if (point < toks.size())
         out += QLatin1Char('.') + fillFraction(fracToks, f.fraction);
     if (showMinus && v < 0 && f.integer.isEmpty() && f.fraction.count(QLatin1Char('0')) == f.fraction.size() && firstDigit < 0)
@@ -803,7 +803,7 @@ QString general(double value)
     const int expLen = std::abs(exponent) >= 100 ? 5 : 4;
     const QString sci = scientific(a, std::max(0, avail - 2 - expLen), 2, true, true);
     QString pick = sci;
-    if (!decimal.isEmpty()) {
+    if (!decimal.isEmpty() && exponent >= -4) {  // below 0.0001 always in exponent form
         const QString mantissa = sci.left(sci.indexOf(QLatin1Char('E')));
         if (significantDigits(decimal) >= significantDigits(mantissa))
             pick = decimal;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -46,10 +47,13 @@ EWorkbookError broken(const QString &name, const QString &why)
     return EWorkbookError(QStringLiteral("“%1”不是可读的 .xls 工作簿: %2").arg(name, why));
 }
 
+// The records from `from` on; with untilEof, up to the EOF that closes the
+// substream starting there (charts embedded in a sheet nest their own BOF..EOF).
 std::vector<Record> records(const QByteArray &stream, qsizetype from, const QString &name, bool untilEof)
 {
     std::vector<Record> out;
     qsizetype pos = from;
+    int depth = 0;
     while (pos + 4 <= stream.size()) {
         const quint16 type = u16(stream.constData() + pos);
         const quint16 len = u16(stream.constData() + pos + 2);
@@ -57,7 +61,9 @@ std::vector<Record> records(const QByteArray &stream, qsizetype from, const QStr
             throw broken(name, QStringLiteral("记录被截断"));
         out.push_back({type, pos, stream.mid(pos + 4, len)});
         pos += 4 + len;
-        if (untilEof && type == rEof)
+        if (type == rBof)
+            ++depth;
+        if (untilEof && type == rEof && --depth <= 0)
             break;
     }
     return out;
@@ -275,7 +281,25 @@ Globals readGlobals(const QByteArray &stream, const QString &name, BookData *boo
     return g;
 }
 
-void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g, SheetData &sheet, const BookData &book,
+// A dialog sheet is a BOUNDSHEET of kind 0 too, told apart by its WSBOOL record.
+// It comes before the cells, so the scan stops at the first of those.
+bool isDialogSheet(const QByteArray &stream, const BoundSheet &bs)
+{
+    if (bs.kind != 0)
+        return false;
+    for (qsizetype pos = bs.offset; pos + 4 <= stream.size();) {
+        const quint16 type = u16(stream.constData() + pos);
+        const quint16 len = u16(stream.constData() + pos + 2);
+        if (type == 0x0081)
+            return len >= 1 && pos + 5 <= stream.size() && (quint8(stream[pos + 4]) & 0x10) != 0;
+        if (type == rDimensions || type == rEof || (pos > qsizetype(bs.offset) && type == rBof))
+            return false;
+        pos += 4 + len;
+    }
+    return false;
+}
+
+void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g, SheetData &sheet, BookData &book,
                const QString &name)
 {
     if (bs.offset + 4 > quint64(stream.size()))
@@ -289,7 +313,7 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
         c.xf = u16(d + 4);
         if (c.xf >= xfCount)
             c.xf = book.defaultXf;
-        sheet.cells[SheetData::key(row, col)] = std::move(c);
+        book.storeRead(sheet, row, col, std::move(c));
     };
     for (size_t i = 1; i < recs.size(); ++i) {
         const Record &r = recs[i];
@@ -565,7 +589,7 @@ QByteArray bof(int kind)
 QByteArray xfRecord(int font, int fmt, bool style)
 {
     Bytes b;
-    b.u16(font).u16(fmt).u16(style ? 0xFFF5 : 0x0001).u8(0x20).u8(0).u8(0).u8(style ? 0 : (fmt ? 0x04 : 0));
+    b.u16(font).u16(fmt).u16(style ? 0xFFF5 : 0x0001).u8(0x20).u8(0).u8(0).u8(style ? 0xF4 : (fmt ? 0x04 : 0));
     b.u32(0).u32(0).u16(0x20C0);
     return b.b;
 }
@@ -596,6 +620,8 @@ QByteArray writeFresh(const BookData &book)
     putRecord(g, rCodePage, Bytes().u16(1200).b);
     putRecord(g, rWindow1, Bytes().u16(0).u16(0).u16(0x3A5C).u16(0x2328).u16(0x38).u16(0).u16(0).u16(1).u16(0x258).b);
     putRecord(g, rDateMode, Bytes().u16(book.date1904 ? 1 : 0).b);
+    putRecord(g, 0x000E, Bytes().u16(1).b);  // PRECISION: as displayed is off
+    putRecord(g, 0x00DA, Bytes().u16(0).b);  // BOOKBOOL
     for (int k = 0; k < 4; ++k)
         putRecord(g, rFont, Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).b + xlString(QStringLiteral("Arial"), true));
     for (const auto &[id, code] : book.numFmts)
@@ -610,6 +636,7 @@ QByteArray writeFresh(const BookData &book)
         boundAt.push_back(g.size() + 4);
         putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(31), true));
     }
+    putRecord(g, 0x008C, Bytes().u16(1).u16(86).b);  // COUNTRY: United States interface, China settings
     g += sstRecords(strings, uses, g.size());
     putRecord(g, rEof, QByteArray());
 
@@ -618,6 +645,9 @@ QByteArray writeFresh(const BookData &book)
         const SheetData &sheet = *book.sheets[i];
         qToLittleEndian<quint32>(quint32(stream.size()), stream.data() + boundAt[i]);
         putRecord(stream, rBof, bof(0x0010));
+        putRecord(stream, 0x0225, Bytes().u16(0).u16(0x00FF).b);  // DEFAULTROWHEIGHT 12.75 pt
+        putRecord(stream, 0x0081, Bytes().u16(0x04C1).b);          // WSBOOL as usual
+        putRecord(stream, 0x0055, Bytes().u16(8).b);               // DEFCOLWIDTH
         stream += colInfos(sheet, fileXf);
         putRecord(stream, rDimensions, dimensions(sheet));
         stream += cellRecords(sheet, sstIndex, fileXf);
@@ -666,7 +696,7 @@ QByteArray writeEdited(const BookData &book)
         byOriginal[sheet->originalIndex] = sheet.get();
     std::vector<size_t> keep;  // indexes into g.sheets
     for (size_t i = 0; i < g.sheets.size(); ++i)
-        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)))
+        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(old, g.sheets[i]))
             keep.push_back(i);
 
     size_t lastXf = 0, lastFormat = 0, firstXf = 0;
@@ -796,9 +826,13 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         book->xfs.push_back(Xf{});
     book->defaultXf = book->xfs.size() > 15 ? 15 : 0;
     book->originalXfCount = int(book->xfs.size());
+    std::set<quint32> offsets;
+    for (const BoundSheet &bs : g.sheets)
+        if (!offsets.insert(bs.offset).second)
+            throw broken(name, QStringLiteral("两个工作表指向同一位置"));
     for (size_t i = 0; i < g.sheets.size(); ++i) {
-        if (g.sheets[i].kind != 0)
-            continue;  // charts and macro sheets are not worksheets
+        if (g.sheets[i].kind != 0 || isDialogSheet(stream, g.sheets[i]))
+            continue;  // charts, macro and dialog sheets are not worksheets
         auto sheet = std::make_unique<SheetData>();
         sheet->name = g.sheets[i].name;
         sheet->originalIndex = int(i);

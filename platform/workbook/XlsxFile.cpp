@@ -308,7 +308,7 @@ std::vector<QString> readSharedStrings(ZipReader &zip, const QString &part, cons
     return out;
 }
 
-void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, const BookData &book)
+void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
 {
     QXmlStreamReader x(xml);
     int row = 0, column = 0;
@@ -328,8 +328,11 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
             if (sheet.columns.empty() || sheet.columns.back().last < r.first)
                 sheet.columns.push_back(r);
         } else if (name == QLatin1String("row")) {
-            const int r = x.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? std::min(r, 1048576) : row + 1;
+            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong();
+            const qint64 next = r > 0 ? r : qint64(row) + 1;
+            if (next > 1048576)
+                throw broken(book.fileName, QStringLiteral("第 %1 行超出工作表的 1048576 行").arg(next));
+            row = int(next);
             column = 0;
         } else if (name == QLatin1String("c")) {
             const auto a = x.attributes();
@@ -338,6 +341,8 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
                 throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(a.value(QLatin1String("r"))));
             if (r < 1)
                 r = 1;
+            if (c > 16384)
+                throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
             row = r;
             column = c;
             Cell cell;
@@ -392,7 +397,7 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
                 if (!ok)
                     cell.kind = Cell::Kind::Blank;
             }
-            sheet.cells[SheetData::key(r, c)] = cell;
+            book.storeRead(sheet, r, c, std::move(cell));
         }
     }
     if (x.hasError())
@@ -402,7 +407,7 @@ void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QStrin
 struct Package {
     QString workbookPart;
     std::vector<Relationship> workbookRels;
-    struct SheetRef { QString name, relId, part; };
+    struct SheetRef { QString name, relId, part; bool worksheet = false; };  // charts and dialogs are no worksheets
     std::vector<SheetRef> sheets;
     QString stylesPart, stringsPart;
 };
@@ -433,9 +438,12 @@ Package readPackage(ZipReader &zip, BookData *book, const QString &name)
             for (const auto &attr : a)
                 if (attr.name() == QLatin1String("id") && !attr.namespaceUri().isEmpty())
                     s.relId = attr.value().toString();
-            for (const auto &r : p.workbookRels)
-                if (r.id == s.relId)
+            for (const auto &r : p.workbookRels) {
+                if (r.id == s.relId) {
                     s.part = r.target;
+                    s.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
+                }
+            }
             p.sheets.push_back(s);
         }
     }
@@ -476,58 +484,59 @@ private:
     int m_uses = 0;
 };
 
-void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings)
+// px: the prefix the part gives the main namespace ("x:"), empty where it is the default.
+void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings, const QString &px)
 {
-    w.writeStartElement(QStringLiteral("c"));
+    w.writeStartElement(px + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), cellRef(row, col));
     if (c.xf != 0)
         w.writeAttribute(QStringLiteral("s"), QString::number(c.xf));
     switch (c.kind) {
-    case Cell::Kind::Number: w.writeTextElement(QStringLiteral("v"), numberText(c.number)); break;
+    case Cell::Kind::Number: w.writeTextElement(px + QStringLiteral("v"), numberText(c.number)); break;
     case Cell::Kind::Text:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
-        w.writeTextElement(QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
+        w.writeTextElement(px + QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
         break;
     case Cell::Kind::Boolean:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeTextElement(px + QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case Cell::Kind::Error:
         w.writeAttribute(QStringLiteral("t"), QStringLiteral("e"));
-        w.writeTextElement(QStringLiteral("v"), c.text);
+        w.writeTextElement(px + QStringLiteral("v"), c.text);
         break;
     case Cell::Kind::Blank: break;
     }
     w.writeEndElement();
 }
 
-void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings)
+void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings, const QString &px = QString())
 {
-    w.writeStartElement(QStringLiteral("sheetData"));
+    w.writeStartElement(px + QStringLiteral("sheetData"));
     int openRow = 0;
     for (const auto &[key, cell] : sheet.cells) {
         const int r = SheetData::rowOf(key);
         if (r != openRow) {
             if (openRow)
                 w.writeEndElement();
-            w.writeStartElement(QStringLiteral("row"));
+            w.writeStartElement(px + QStringLiteral("row"));
             w.writeAttribute(QStringLiteral("r"), QString::number(r));
             openRow = r;
         }
-        writeCellXml(w, r, SheetData::columnOf(key), cell, strings);
+        writeCellXml(w, r, SheetData::columnOf(key), cell, strings, px);
     }
     if (openRow)
         w.writeEndElement();
     w.writeEndElement();
 }
 
-void writeCols(QXmlStreamWriter &w, const SheetData &sheet)
+void writeCols(QXmlStreamWriter &w, const SheetData &sheet, const QString &px = QString())
 {
     if (sheet.columns.empty())
         return;
-    w.writeStartElement(QStringLiteral("cols"));
+    w.writeStartElement(px + QStringLiteral("cols"));
     for (const ColumnRange &r : sheet.columns) {
-        w.writeEmptyElement(QStringLiteral("col"));
+        w.writeEmptyElement(px + QStringLiteral("col"));
         w.writeAttribute(QStringLiteral("min"), QString::number(r.first));
         w.writeAttribute(QStringLiteral("max"), QString::number(r.last));
         w.writeAttribute(QStringLiteral("width"), numberText(r.width > 0 ? r.width : 9.140625));
@@ -554,20 +563,36 @@ QString dimensionOf(const SheetData &sheet)
          + cellRef(SheetData::rowOf(sheet.cells.rbegin()->first), right);
 }
 
+// What to do with an element met while copying a part.
+enum class Take {
+    Copy,          // as it is
+    Drop,          // leave it and its children out (replacements may have been written)
+    StartWritten,  // its start tag was written anew; children and end are copied
+};
+
 // Copies an XML part token by token; `element` is called at every start
-// element and may write replacements and return true to drop the original;
-// `closing` is called before each end element is written.
-QByteArray rewriteXml(const QByteArray &xml, const std::function<bool(QXmlStreamReader &, QXmlStreamWriter &)> &element,
+// element; `closing` is called before each end element is written.
+QString prefixOf(const QXmlStreamReader &r)
+{
+    return r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
+}
+
+QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
                       const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {})
 {
     QByteArray out;
     QXmlStreamReader r(xml);
+    // names and namespace declarations are copied as written, prefixes included
+    r.setNamespaceProcessing(false);
     QXmlStreamWriter w(&out);
     while (!r.atEnd()) {
         r.readNext();
-        if (r.isStartElement() && element(r, w)) {
-            r.skipCurrentElement();
-            continue;
+        if (r.isStartElement()) {
+            const Take take = element(r, w);
+            if (take == Take::Drop)
+                r.skipCurrentElement();
+            if (take != Take::Copy)
+                continue;
         }
         if (r.isEndElement() && closing)
             closing(r, w);
@@ -575,8 +600,12 @@ QByteArray rewriteXml(const QByteArray &xml, const std::function<bool(QXmlStream
             w.writeStartDocument(QStringLiteral("1.0"), true);
             continue;
         }
-        if (!r.isDTD() && !r.hasError())
+        if (r.isStartElement()) {
+            w.writeStartElement(r.qualifiedName().toString());
+            w.writeAttributes(r.attributes());
+        } else if (!r.isDTD() && !r.hasError()) {
             w.writeCurrentToken(r);
+        }
     }
     if (r.hasError())
         throw EWorkbookError(QStringLiteral("无法改写工作簿部件: %1").arg(r.errorString()));
@@ -589,24 +618,25 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
     bool colsDone = !sheet.columnsChanged;
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         const auto n = r.name();
+        const QString px = prefixOf(r);
         if (n == QLatin1String("dimension")) {
-            w.writeEmptyElement(nsMain, QStringLiteral("dimension"));
+            w.writeEmptyElement(px + QStringLiteral("dimension"));
             w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
-            return true;
+            return Take::Drop;
         }
         if (n == QLatin1String("cols") && sheet.columnsChanged) {
-            writeCols(w, sheet);
+            writeCols(w, sheet, px);
             colsDone = true;
-            return true;
+            return Take::Drop;
         }
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
-                writeCols(w, sheet);
+                writeCols(w, sheet, px);
             colsDone = true;
-            writeSheetData(w, sheet, strings);
-            return true;
+            writeSheetData(w, sheet, strings, px);
+            return Take::Drop;
         }
-        return false;
+        return Take::Copy;
     });
 }
 
@@ -635,9 +665,9 @@ QByteArray freshSheet(const SheetData &sheet, const StringTable &strings, bool s
     return out;
 }
 
-void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh)
+void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh, const QString &px = QString())
 {
-    w.writeEmptyElement(QStringLiteral("xf"));
+    w.writeEmptyElement(px + QStringLiteral("xf"));
     w.writeAttribute(QStringLiteral("numFmtId"), QString::number(f.numFmt));
     w.writeAttribute(QStringLiteral("fontId"), QString::number(fresh ? 0 : f.fontId));
     w.writeAttribute(QStringLiteral("fillId"), QString::number(fresh ? 0 : f.fillId));
@@ -647,9 +677,9 @@ void writeXf(QXmlStreamWriter &w, const Xf &f, bool fresh)
         w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
 }
 
-void writeNumFmt(QXmlStreamWriter &w, int id, const QString &code)
+void writeNumFmt(QXmlStreamWriter &w, int id, const QString &code, const QString &px = QString())
 {
-    w.writeEmptyElement(QStringLiteral("numFmt"));
+    w.writeEmptyElement(px + QStringLiteral("numFmt"));
     w.writeAttribute(QStringLiteral("numFmtId"), QString::number(id));
     w.writeAttribute(QStringLiteral("formatCode"), code);
 }
@@ -722,57 +752,41 @@ QByteArray freshStyles(const BookData &book)
 QByteArray appendStyles(const QByteArray &original, const BookData &book)
 {
     bool numFmtsSeen = false;
+    const int originalNumFmts = int(book.numFmts.size() - book.addedNumFmts.size());
+    auto startWithCount = [](QXmlStreamReader &r, QXmlStreamWriter &w, int count) {
+        w.writeStartElement(r.qualifiedName().toString());
+        for (const auto &a : r.attributes())
+            if (a.name() != QLatin1String("count"))
+                w.writeAttribute(a);
+        w.writeAttribute(QStringLiteral("count"), QString::number(count));
+    };
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         const auto n = r.name();
-        if (n == QLatin1String("numFmts"))
+        if (n == QLatin1String("numFmts") && !book.addedNumFmts.empty()) {
             numFmtsSeen = true;
+            startWithCount(r, w, originalNumFmts + int(book.addedNumFmts.size()));
+            return Take::StartWritten;
+        }
         if (n == QLatin1String("fonts") && !numFmtsSeen && !book.addedNumFmts.empty()) {
-            w.writeStartElement(nsMain, QStringLiteral("numFmts"));
+            w.writeStartElement(prefixOf(r) + QStringLiteral("numFmts"));
             w.writeAttribute(QStringLiteral("count"), QString::number(book.addedNumFmts.size()));
             for (int id : book.addedNumFmts)
-                writeNumFmt(w, id, book.numFmts.at(id));
+                writeNumFmt(w, id, book.numFmts.at(id), prefixOf(r));
             w.writeEndElement();
             numFmtsSeen = true;
         }
-        if (n == QLatin1String("numFmts") || n == QLatin1String("cellXfs")) {
-            // the start tag again, with the new count
-            w.writeStartElement(r.namespaceUri().toString(), n.toString());
-            QXmlStreamAttributes attrs = r.attributes();
-            QXmlStreamAttributes kept;
-            for (const auto &a : attrs)
-                if (a.name() != QLatin1String("count"))
-                    kept.append(a);
-            w.writeAttributes(kept);
-            // the children (empty elements) are collected so the count can come first
-            std::vector<QXmlStreamAttributes> children;
-            while (!r.atEnd()) {
-                r.readNext();
-                if (r.isStartElement()) {
-                    children.push_back(r.attributes());
-                    r.skipCurrentElement();
-                } else if (r.isEndElement()) {
-                    break;
-                }
-            }
-            const int count = int(children.size()) + (n == QLatin1String("cellXfs") ? int(book.xfs.size()) - book.originalXfCount
-                                                                           : int(book.addedNumFmts.size()));
-            w.writeAttribute(QStringLiteral("count"), QString::number(count));
-            const QString child = n == QLatin1String("cellXfs") ? QStringLiteral("xf") : QStringLiteral("numFmt");
-            for (const auto &a : children) {
-                w.writeEmptyElement(nsMain, child);
-                w.writeAttributes(a);
-            }
-            if (n == QLatin1String("cellXfs")) {
-                for (size_t i = size_t(book.originalXfCount); i < book.xfs.size(); ++i)
-                    writeXf(w, book.xfs[i], false);
-            } else {
-                for (int id : book.addedNumFmts)
-                    writeNumFmt(w, id, book.numFmts.at(id));
-            }
-            w.writeEndElement();
-            return true;
+        if (n == QLatin1String("cellXfs")) {
+            startWithCount(r, w, int(book.xfs.size()));
+            return Take::StartWritten;
         }
-        return false;
+        return Take::Copy;
+    }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
+        if (r.name() == QLatin1String("cellXfs"))
+            for (size_t i = size_t(book.originalXfCount); i < book.xfs.size(); ++i)
+                writeXf(w, book.xfs[i], false, prefixOf(r));
+        if (r.name() == QLatin1String("numFmts"))
+            for (int id : book.addedNumFmts)
+                writeNumFmt(w, id, book.numFmts.at(id), prefixOf(r));
     });
 }
 
@@ -800,38 +814,28 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
         return out;
     }
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
-        if (r.name() == QLatin1String("sst")) {
-            xw.writeStartElement(r.namespaceUri().toString(), QStringLiteral("sst"));
-            for (const auto &d : r.namespaceDeclarations())
-                xw.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
-            xw.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
-            xw.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
-            // the original items stay byte-equivalent: copied token by token
-            int depth = 0;
-            while (!r.atEnd()) {
-                r.readNext();
-                if (r.isEndElement() && depth == 0)
-                    break;
-                if (r.isStartElement())
-                    ++depth;
-                if (r.isEndElement())
-                    --depth;
-                xw.writeCurrentToken(r);
-            }
-            for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
-                const QString &s = strings.strings()[i];
-                xw.writeStartElement(nsMain, QStringLiteral("si"));
-                xw.writeStartElement(nsMain, QStringLiteral("t"));
-                if (s != s.trimmed())
-                    xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                xw.writeCharacters(escapeText(s));
-                xw.writeEndElement();
-                xw.writeEndElement();
-            }
+        if (r.name() != QLatin1String("sst"))
+            return Take::Copy;
+        xw.writeStartElement(r.qualifiedName().toString());
+        for (const auto &a : r.attributes())
+            if (a.name() != QLatin1String("count") && a.name() != QLatin1String("uniqueCount"))
+                xw.writeAttribute(a);
+        xw.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
+        xw.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
+        return Take::StartWritten;
+    }, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
+        if (r.name() != QLatin1String("sst"))
+            return;
+        for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
+            const QString &s = strings.strings()[i];
+            xw.writeStartElement(prefixOf(r) + QStringLiteral("si"));
+            xw.writeStartElement(prefixOf(r) + QStringLiteral("t"));
+            if (s != s.trimmed())
+                xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            xw.writeCharacters(escapeText(s));
             xw.writeEndElement();
-            return true;
+            xw.writeEndElement();
         }
-        return false;
     });
 }
 
@@ -866,11 +870,14 @@ public:
         m_data.push_back(data);  // libzip reads the buffer when closing
         const QByteArray &kept = m_data.back();
         zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-        if (!src || zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = src ? zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (src)
                 zip_source_free(src);
             throw EWorkbookError(QStringLiteral("无法写入部件 %1").arg(part));
         }
+        // the fastest deflate: sheet XML shrinks nearly as well, in a fraction of the time
+        zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     void remove(const QString &part)
     {
@@ -998,11 +1005,12 @@ QByteArray editContentTypes(const QByteArray &xml, const QSet<QString> &dropPart
 {
     return rewriteXml(xml, [&](QXmlStreamReader &r, QXmlStreamWriter &) {
         return r.name() == QLatin1String("Override")
-            && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower());
+                && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower())
+            ? Take::Drop : Take::Copy;
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
         if (r.name() == QLatin1String("Types"))
             for (const auto &[part, type] : addParts) {
-                w.writeEmptyElement(r.namespaceUri().toString(), QStringLiteral("Override"));
+                w.writeEmptyElement(prefixOf(r) + QStringLiteral("Override"));
                 w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
                 w.writeAttribute(QStringLiteral("ContentType"), type);
             }
@@ -1075,7 +1083,7 @@ QByteArray writeEdited(const BookData &book)
             kept.insert(sheet->originalIndex);
         QSet<QString> removedIds;
         for (size_t i = 0; i < pkg.sheets.size(); ++i)
-            if (!kept.contains(int(i))) {
+            if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
                 removedIds.insert(pkg.sheets[i].relId);
                 dropRelIds.insert(pkg.sheets[i].relId);
                 dropTypes.insert(pkg.sheets[i].part.toLower());
@@ -1086,18 +1094,18 @@ QByteArray writeEdited(const BookData &book)
             if (r.name() == QLatin1String("sheet")) {
                 for (const auto &a : r.attributes())
                     if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
-                        return true;
+                        return Take::Drop;
             } else if (r.name() == QLatin1String("definedName")) {
                 // names local to a sheet count sheets by position, which changed
-                return r.attributes().hasAttribute(QLatin1String("localSheetId"));
+                return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
             } else if (r.name() == QLatin1String("workbookView")) {
-                w.writeEmptyElement(r.namespaceUri().toString(), QStringLiteral("workbookView"));
+                w.writeEmptyElement(r.qualifiedName().toString());
                 for (const auto &a : r.attributes())
                     if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
                         w.writeAttribute(a);
-                return true;
+                return Take::Drop;
             }
-            return false;
+            return Take::Copy;
         }));
     }
     if (!dropTypes.isEmpty() || !addTypes.empty())
@@ -1106,11 +1114,12 @@ QByteArray writeEdited(const BookData &book)
         const QString rels = relsOf(pkg.workbookPart);
         int next = 1000;
         zip.put(rels, rewriteXml(src.read(rels), [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString());
+            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString())
+                ? Take::Drop : Take::Copy;
         }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
             if (r.name() == QLatin1String("Relationships"))
                 for (const auto &[type, target] : addRels) {
-                    w.writeEmptyElement(nsPkgRel, QStringLiteral("Relationship"));
+                    w.writeEmptyElement(prefixOf(r) + QStringLiteral("Relationship"));
                     w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rIdQv%1").arg(++next));
                     w.writeAttribute(QStringLiteral("Type"), relTypeBase + type);
                     w.writeAttribute(QStringLiteral("Target"), target);
@@ -1140,6 +1149,8 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
     if (!pkg.stringsPart.isEmpty() && zip.has(pkg.stringsPart))
         strings = readSharedStrings(zip, pkg.stringsPart, name);
     for (size_t i = 0; i < pkg.sheets.size(); ++i) {
+        if (!pkg.sheets[i].worksheet)
+            continue;
         auto sheet = std::make_unique<SheetData>();
         sheet->name = pkg.sheets[i].name;
         sheet->originalIndex = int(i);
@@ -1147,6 +1158,8 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
             readSheet(zip.read(pkg.sheets[i].part), *sheet, strings, *book);
         book->sheets.push_back(std::move(sheet));
     }
+    if (book->sheets.empty())
+        throw broken(name, QStringLiteral("没有工作表"));
     book->original = bytes;
     return book;
 }

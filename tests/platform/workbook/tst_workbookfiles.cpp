@@ -105,12 +105,31 @@ private slots:
     void baselines_data();
     void baselines();
     void everyRealFileOpens();
+    void conversionKeepsDisplayedText_data();
+    void conversionKeepsDisplayedText();
+    void unusualFilesRead_data();
+    void unusualFilesRead();
     void brokenFiles_data();
     void brokenFiles();
     void contentDecidesNotExtension();
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
+    void formattedBlanksAreBounded();
+    void damagedBytesGiveErrorsOnly();
+
+private:
+    // Workbooks opened once for all baselines of their sheets.
+    Workbook &opened(const QString &file);
+    ExcelApplication m_excel;
+    QHash<QString, Workbook *> m_opened;
 };
+
+Workbook &tst_WorkbookFiles::opened(const QString &file)
+{
+    if (!m_opened.contains(file))
+        m_opened.insert(file, &m_excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file));
+    return *m_opened.value(file);
+}
 
 void tst_WorkbookFiles::baselines_data()
 {
@@ -150,8 +169,7 @@ void tst_WorkbookFiles::baselines()
     QVERIFY(!raw.isEmpty());
     const QList<QStringList> expected = parseCsv(QString::fromLatin1(raw));
 
-    ExcelApplication excel;
-    Worksheet &ws = excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file).WorkSheets(sheet);
+    Worksheet &ws = opened(file).WorkSheets(sheet);
     int compared = 0;
     QStringList differences;
     for (int r = 0; r < expected.size(); ++r) {
@@ -182,10 +200,9 @@ void tst_WorkbookFiles::everyRealFileOpens()
     const QStringList names = QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files);
     QVERIFY(names.size() >= 20);
     for (const QString &name : names) {
-        ExcelApplication excel;
         Workbook *book = nullptr;
         try {
-            book = &excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + name);
+            book = &opened(name);
         } catch (const EWorkbookError &e) {
             QFAIL(qPrintable(name + QStringLiteral(": ") + e.message()));
         }
@@ -198,6 +215,75 @@ void tst_WorkbookFiles::everyRealFileOpens()
                     book->WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
         }
     }
+}
+
+void tst_WorkbookFiles::conversionKeepsDisplayedText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("format");
+    for (const QString &name : QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files)) {
+        // its first sheet holds 300 MB of text: a matter for the benchmark, not for every test run
+        if (name == QLatin1String("sheetjs_large_strings.xlsx"))
+            continue;
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xls"))) << name << 56;
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xlsx"))) << name << 51;
+    }
+}
+
+// Written anew as either kind of file, every sheet displays what it did.
+void tst_WorkbookFiles::conversionKeepsDisplayedText()
+{
+    QFETCH(QString, file);
+    QFETCH(int, format);
+    auto texts = [](Workbook &book) {
+        QStringList out;
+        for (int s = 1; s <= book.SheetCount(); ++s) {
+            Worksheet &ws = book.WorkSheets(s);
+            Range used = ws.UsedRange();
+            out << ws.Name() + QStringLiteral(" %1x%2").arg(used.Rows().Count()).arg(used.Columns().Count());
+            for (int r = 0; r < used.Rows().Count(); ++r)
+                for (int c = 0; c < used.Columns().Count(); ++c)
+                    out << ws.Cells(used.Row() + r, used.Column() + c).Text();
+        }
+        return out;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("converted"));
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file);
+    const QStringList before = texts(book);
+    book.SaveAs(path, format);
+    QCOMPARE(texts(book), before);
+    ExcelApplication again;
+    QCOMPARE(texts(again.WorkBooks().Open(path)), before);
+}
+
+void tst_WorkbookFiles::unusualFilesRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rows");  // of the first sheet's used range
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");  // of cell (row, 1)
+    QTest::newRow("stream named BOOK") << QStringLiteral("calamine_capitalized_wbook_stream.xls") << 0 << 1 << QString();
+    QTest::newRow("empty shared string") << QStringLiteral("calamine_empty_shared_string.xlsx") << 2 << 2 << QString();
+    QTest::newRow("escaped carriage return") << QStringLiteral("calamine_has_x000D_.xlsx") << 1 << 1 << QStringLiteral("ABC\r\nDEF");
+    QTest::newRow("string split by CONTINUE") << QStringLiteral("calamine_sst_continue.xls") << 136 << 135
+                                               << QStringLiteral("This is a long string with a serial num");
+    QTest::newRow("text after the split") << QStringLiteral("calamine_sst_continue.xls") << 136 << 136 << QStringLiteral("New CONTINUE block");
+    // its directory has faults off the way to the workbook stream (another reader gives up on it)
+    QTest::newRow("odd directory") << QStringLiteral("sheetjs_phpexcel_bad_cfb_dir.xls") << 3 << 1 << QStringLiteral("Kategori No");
+}
+
+void tst_WorkbookFiles::unusualFilesRead()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    ExcelApplication excel;
+    Worksheet &sheet = excel.WorkBooks().Open(workbooks + QStringLiteral("/malformed/") + file).WorkSheets(1);
+    QCOMPARE(sheet.UsedRange().Rows().Count(), rows);
+    QCOMPARE(sheet.Cells(row, 1).Text(), text);
 }
 
 void tst_WorkbookFiles::brokenFiles_data()
@@ -232,9 +318,17 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
     writeFile(dir.filePath(QStringLiteral("really-xlsx.xls")), xlsx);
     writeFile(dir.filePath(QStringLiteral("really-xls.xlsx")), xls);
     for (const char *name : {"really-xlsx.xls", "really-xls.xlsx"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QByteArray magic = readFile(path).left(4);
         ExcelApplication excel;
-        QCOMPARE(excel.WorkBooks().Open(dir.filePath(QString::fromLatin1(name))).WorkSheets(1).Cells(1, 4).Text(),
-                 QStringLiteral("Separate blocks"));
+        Workbook &book = excel.WorkBooks().Open(path);
+        QCOMPARE(book.WorkSheets(1).Cells(1, 4).Text(), QStringLiteral("Separate blocks"));
+        // saved by name alone it stays the kind it was
+        book.WorkSheets(1).Cells(9, 1).SetValue(QStringLiteral("kept"));
+        book.SaveAs(path);
+        QCOMPARE(readFile(path).left(4), magic);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(path).WorkSheets(1).Cells(9, 1).Text(), QStringLiteral("kept"));
     }
 
     struct Case { const char *name; QByteArray bytes; const char *part; };
@@ -272,7 +366,7 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
 
 void tst_WorkbookFiles::zipBombIsRefused()
 {
-    // an .xlsx whose one sheet inflates to 120 MB of blanks from a few hundred KB
+    // an .xlsx whose one sheet inflates to 100 MB of blanks from a few hundred KB
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
     const QByteArray base = readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx"));
@@ -281,15 +375,43 @@ void tst_WorkbookFiles::zipBombIsRefused()
     zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
     QVERIFY(z);
     QByteArray huge = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    huge += QByteArray(120 << 20, ' ');
+    huge += QByteArray(100 << 20, ' ');
     huge += "</sheetData></worksheet>";
     zip_source_t *src = zip_source_buffer(z, huge.constData(), zip_uint64_t(huge.size()), 0);
-    QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
+    const zip_int64_t index = zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE);
+    QVERIFY(index >= 0);
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     QVERIFY(zip_close(z) == 0);
     huge.clear();
     QVERIFY(QFileInfo(path).size() < (4 << 20));
     const QString message = openError(path);
     QVERIFY2(message.contains(QStringLiteral("压缩炸弹")), qPrintable(message));
+}
+
+// A sheet packed with formatted blank cells: 4 bytes each in the XML, next
+// to nothing compressed. Reading stops at two million cells.
+void tst_WorkbookFiles::formattedBlanksAreBounded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blanks.xlsx"));
+    writeFile(path, readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx")));
+    QByteArray row = "<row>";
+    for (int c = 0; c < 16384; ++c)
+        row += "<c/>";
+    row += "</row>";
+    QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 0; r < 130; ++r)
+        sheet += row;
+    sheet += "</sheetData></worksheet>";
+    int err = 0;
+    zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
+    QVERIFY(z);
+    zip_source_t *src = zip_source_buffer(z, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+    QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
+    QVERIFY(zip_close(z) == 0);
+    QVERIFY(QFileInfo(path).size() < 200000);
+    const QString message = openError(path);
+    QVERIFY2(message.contains(QStringLiteral("2000000")), qPrintable(message));
 }
 
 void tst_WorkbookFiles::hugeRowNumbersStaySparse()
@@ -316,6 +438,57 @@ void tst_WorkbookFiles::hugeRowNumbersStaySparse()
     } catch (const EWorkbookError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("65536")), qPrintable(e.message()));
     }
+}
+
+// Bytes changed at random places of real files: whatever comes of it is a
+// workbook or an EWorkbookError, never another exception or a crash.
+void tst_WorkbookFiles::damagedBytesGiveErrorsOnly()
+{
+    const QStringList files{QStringLiteral("real/sheetjs_number_format.xls"), QStringLiteral("malformed/calamine_sst_continue.xls"),
+                            QStringLiteral("real/readxl_types.xlsx"), QStringLiteral("real/sheetjs_mixed_sheets.xlsx")};
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    int errors = 0, opened = 0;
+    for (const QString &file : files) {
+        const QByteArray original = readFile(workbooks + QLatin1Char('/') + file);
+        QVERIFY(!original.isEmpty());
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = original;
+            const int changes = 1 + int(next() % 8);
+            for (int k = 0; k < changes; ++k) {
+                // aim at the headers, directories and tables at the front more often
+                const qsizetype at = (next() % 2) ? qsizetype(next() % quint32(std::min<qsizetype>(bytes.size(), 4096)))
+                                                  : qsizetype(next() % quint32(bytes.size()));
+                bytes[at] = char(next());
+            }
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QFileInfo(file).fileName());
+            writeFile(path, bytes);
+            try {
+                ExcelApplication excel;
+                Workbook &book = excel.WorkBooks().Open(path);
+                for (int s = 1; s <= book.SheetCount(); ++s) {
+                    Range used = book.WorkSheets(s).UsedRange();
+                    for (int r = 0; r < std::min(used.Rows().Count(), 50); ++r)
+                        for (int c = 0; c < std::min(used.Columns().Count(), 50); ++c)
+                            book.WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
+                }
+                if (opened % 5 == 0) {  // and what was read can be written, as either kind
+                    book.WorkSheets(1).Cells(1, 1).SetValue(QStringLiteral("x"));
+                    book.SaveAs(dir.filePath(QStringLiteral("again.xls")), 56);
+                    book.SaveAs(dir.filePath(QStringLiteral("again.xlsx")), 51);
+                }
+                ++opened;
+            } catch (const EWorkbookError &) {
+                ++errors;
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(QStringLiteral("%1 round %2: %3").arg(file).arg(round).arg(QString::fromUtf8(e.what()))));
+            }
+        }
+    }
+    // both outcomes occur, so the damage reached the parsers
+    QVERIFY(errors > 0);
+    QVERIFY(opened > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbookFiles)
