@@ -1,6 +1,7 @@
 #include "host/TVariantList.h"
 #include "host/qvLib.h"
 #include "host/qvzoLib.h"
+#include "reference_host/runtime/Runtime.h"
 
 #include <QtTest>
 #include <cmath>
@@ -25,6 +26,17 @@ private slots:
         QFETCH(QDateTime, local);
         QCOMPARE(DateTimeToQDateTime(value), local);
         QCOMPARE(QDateTimeToDateTime(local), value);
+    }
+
+    void hostSettingsFileIsTheExecutableWithIni()
+    {
+        // The executable's extension, if any, is replaced.
+        const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_qvlib.ini");
+        QCOMPARE(IniFilename(), ini);
+        Runtime::SetIniFilename(QStringLiteral("/tmp/other.ini"));
+        QCOMPARE(IniFilename(), QStringLiteral("/tmp/other.ini"));
+        Runtime::SetIniFilename(QString());
+        QCOMPARE(IniFilename(), ini);
     }
 
     void dateText_data()
