@@ -57,4 +57,5 @@ public:
 private:
     std::unique_ptr<Node> m_root;
     QString m_prolog;  // the XML declaration, comments and instructions before the root
+    QString m_epilog;  // comments and instructions after the root
 };

@@ -80,4 +80,5 @@ private:
     QVector<TqvBookEntry> m_books;
     QComboBox *m_combo;
     QToolButton *m_edit;
+    int m_raisedIndex = -1;  // the choice OnChange last told of
 };

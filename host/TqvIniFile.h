@@ -21,9 +21,9 @@ public:
 //   with ";" are comments; text after the value is part of the value.
 // - every call reads the file as it is on disk; every write is stored at once, so
 //   what is written is stored when the object is released at the latest. Writing
-//   changes only the lines it must: the value of an existing key (its name and the
-//   text up to "=" kept as written), a new key after the last key of its section,
-//   a new section at the end. Every other byte of the file (comments, blank
+//   changes only the lines it must: the value of an existing key (its name, "="
+//   and the blanks around it kept as written), a new key after the last key of
+//   its section, a new section at the end. Every other byte of the file (comments, blank
 //   lines, order, line endings, a UTF-8 byte-order mark) stays as it was.
 // - text is UTF-8 (the system's 8-bit code page here).
 // A missing file reads as empty and is created by the first write.

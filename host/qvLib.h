@@ -63,7 +63,7 @@ QVRUNTIME_EXPORT QString qvDateToStr(TDateTime Date);
 // The date-time of a text in that form, optionally followed by a time of day
 // ("yyyy-MM-dd", "yyyy-MM-dd hh:mm", "yyyy-MM-dd hh:mm:ss", with " " or "T"
 // before the time); leading and trailing blanks are ignored. Any other text,
-// or an impossible date such as 2023-02-29, gives Default.
+// an impossible date such as 2023-02-29, or a year before 100, gives Default.
 QVRUNTIME_EXPORT TDateTime qvStrToDateTime(const QString &Text, TDateTime Default);
 
 // The parts of Text between Delimiters, in order, empty parts kept

@@ -15,7 +15,10 @@ QtPrompter::QtPrompter() = default;
 
 QtPrompter::~QtPrompter()
 {
-    delete m_wait.data();
+    // The runtime's own prompter goes at process exit, when the QApplication may be
+    // gone already: a widget cannot be deleted then, and the process is ending anyway.
+    if (QApplication::instance())
+        delete m_wait.data();
 }
 
 int QtPrompter::MessageBox(QWidget *owner, const QString &text, const QString &caption, int flags)

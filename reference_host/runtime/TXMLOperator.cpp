@@ -52,6 +52,8 @@ struct TXMLOperator::Node {
 TXMLOperator::TXMLOperator(const QString &Xml)
 {
     QXmlStreamReader in(Xml);
+    // Namespace declarations then come as the attributes they are, in their place.
+    in.setNamespaceProcessing(false);
     std::vector<Node *> open;
     auto fail = [&](const QString &why) {
         throw EXMLError(QStringLiteral("XML 解析错误 (行 %1, 列 %2): %3").arg(in.lineNumber()).arg(in.columnNumber()).arg(why));
@@ -59,11 +61,11 @@ TXMLOperator::TXMLOperator(const QString &Xml)
     auto add = [&](Node::Kind kind, const QString &name, const QString &text) {
         if (open.empty()) {
             if (kind == Node::Kind::Text)
-                return;  // blanks between prolog and root
-            QString prolog;
-            QXmlStreamWriter out(&prolog);
+                return;  // blanks before and after the root
+            QString outside;
+            QXmlStreamWriter out(&outside);
             Node{kind, name, text, {}, {}}.write(out);
-            m_prolog += prolog;
+            (m_root ? m_epilog : m_prolog) += outside;
             return;
         }
         auto node = std::make_unique<Node>();
@@ -89,10 +91,6 @@ TXMLOperator::TXMLOperator(const QString &Xml)
             node->name = in.qualifiedName().toString();
             for (const QXmlStreamAttribute &a : in.attributes())
                 node->attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
-            for (const QXmlStreamNamespaceDeclaration &ns : in.namespaceDeclarations())
-                node->attributes.emplace_back(ns.prefix().isEmpty() ? QStringLiteral("xmlns")
-                                                                    : QStringLiteral("xmlns:") + ns.prefix().toString(),
-                                              ns.namespaceUri().toString());
             Node *raw = node.get();
             if (open.empty())
                 m_root = std::move(node);
@@ -209,5 +207,5 @@ QString TXMLOperator::XML() const
     QXmlStreamWriter out(&body);
     m_root->write(out);
     out.writeCharacters(QString());  // the writer closes an empty element only on the next token
-    return m_prolog + body;
+    return m_prolog + body + m_epilog;
 }

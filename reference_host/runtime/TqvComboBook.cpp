@@ -24,7 +24,11 @@ TqvComboBook::TqvComboBook(QWidget *owner)
     layout->addWidget(m_edit);
     setFocusProxy(m_combo);
 
-    connect(m_combo, &QComboBox::activated, this, [this] {
+    // The list also reports a set the user picks again; that changes nothing.
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        if (index == m_raisedIndex)
+            return;
+        m_raisedIndex = index;
         if (OnChange)
             OnChange(this);
     });
@@ -74,6 +78,7 @@ void TqvComboBook::Refresh()
         }
     }
     m_combo->setCurrentIndex(keep.isEmpty() ? -1 : m_combo->findData(keep));
+    m_raisedIndex = m_combo->currentIndex();
 }
 
 void TqvComboBook::SetMultiSelect(bool MultiSelect)
@@ -127,6 +132,7 @@ void TqvComboBook::chooseIndex(int index)
     if (index == m_combo->currentIndex())
         return;
     m_combo->setCurrentIndex(index);
+    m_raisedIndex = index;
     if (OnChange)
         OnChange(this);
 }

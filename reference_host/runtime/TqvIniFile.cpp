@@ -223,8 +223,12 @@ void TqvIniFile::WriteString(const QString &Section, const QString &Key, const Q
         ini.insertLine(int(ini.lines.size()), "[" + section.toUtf8() + "]");
         ini.insertLine(int(ini.lines.size()), key.toUtf8() + "=" + Value.toUtf8());
     } else if (const int line = ini.findKey(header, key); line >= 0) {
+        // The name, "=" and the blanks after it stay as written; the value follows.
         QByteArray &text = ini.lines[line].text;
-        text = text.left(text.indexOf('=') + 1) + Value.toUtf8();
+        qsizetype valueStart = text.indexOf('=') + 1;
+        while (valueStart < text.size() && (text[valueStart] == ' ' || text[valueStart] == '\t'))
+            ++valueStart;
+        text = text.left(valueStart) + Value.toUtf8();
     } else {
         int after = header;
         for (int i = header + 1, end = ini.sectionEnd(header); i < end; ++i)

@@ -54,7 +54,8 @@ TDateTime qvStrToDateTime(const QString &Text, TDateTime Default)
     const QTime time = m.capturedLength(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(),
                                                    m.capturedLength(6) ? m.captured(6).toInt() : 0)
                                            : QTime(0, 0);
-    if (!date.isValid() || !time.isValid())
+    // Years before 100 have no TDateTime that reads back as a date.
+    if (!date.isValid() || date.year() < 100 || !time.isValid())
         return Default;
     return QDateTimeToDateTime(QDateTime(date, time));
 }

@@ -121,6 +121,12 @@ private slots:
         QCOMPARE(changes, 1);
         QCOMPARE(book.BookID(), QStringLiteral("002"));
         QCOMPARE(book.GrantEx(), 1);
+        // Picking the chosen set again from the list changes nothing.
+        emit book.ComboBox()->activated(book.ComboBox()->currentIndex());
+        QCOMPARE(changes, 1);
+        QTest::keyClick(book.ComboBox(), Qt::Key_Up);
+        QCOMPARE(changes, 2);
+        QCOMPARE(book.BookID(), QStringLiteral("001"));
     }
 
     void failingRightsLeaveAnEmptyPicker()

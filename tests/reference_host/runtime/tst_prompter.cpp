@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -161,7 +162,32 @@ private slots:
         QCOMPARE(prompter.WaitWindow(), nullptr);
         prompter.CloseWait();
     }
+
+    void anApplicationEndingWithTheWaitWindowUpEndsCleanly()
+    {
+        QProcess child;
+        child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(endWithWaitWindowUp)});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
+public:
+    // Run as a child: an application that ends while the runtime's wait window is up.
+    static constexpr const char *endWithWaitWindowUp = "--end-with-wait-window-up";
 };
 
-QTEST_MAIN(tst_Prompter)
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], tst_Prompter::endWithWaitWindowUp) == 0) {
+        QApplication app(argc, argv);
+        ShowWaitForm(QStringLiteral("正在导出..."));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    tst_Prompter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_prompter.moc"

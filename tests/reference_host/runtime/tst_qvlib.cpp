@@ -1,6 +1,7 @@
 #include "host/TVariantList.h"
 #include "host/qvLib.h"
 #include "host/qvzoLib.h"
+#include "reference_host/runtime/Runtime.h"
 
 #include <QtTest>
 #include <cmath>
@@ -27,6 +28,17 @@ private slots:
         QCOMPARE(QDateTimeToDateTime(local), value);
     }
 
+    void hostSettingsFileIsTheExecutableWithIni()
+    {
+        // The executable's extension, if any, is replaced.
+        const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_qvlib.ini");
+        QCOMPARE(IniFilename(), ini);
+        Runtime::SetIniFilename(QStringLiteral("/tmp/other.ini"));
+        QCOMPARE(IniFilename(), QStringLiteral("/tmp/other.ini"));
+        Runtime::SetIniFilename(QString());
+        QCOMPARE(IniFilename(), ini);
+    }
+
     void dateText_data()
     {
         QTest::addColumn<double>("date");
@@ -34,6 +46,9 @@ private slots:
         QTest::newRow("date only") << 45351.0 << "2024-02-29";
         QTest::newRow("time part dropped") << 45352.75 << "2024-03-01";
         QTest::newRow("epoch") << 0.0 << "1899-12-30";
+        QTest::newRow("first year") << QDateToDateTime(QDate(100, 1, 1)) << "0100-01-01";
+        QTest::newRow("last day") << 2958465.0 << "9999-12-31";
+        QTest::newRow("before the epoch") << -1.25 << "1899-12-29";
     }
     void dateText()
     {
@@ -53,6 +68,7 @@ private slots:
         QTest::newRow("blanks around") << "  2024-02-29 " << 45351.0;
         QTest::newRow("impossible date") << "2023-02-29" << fallback;
         QTest::newRow("impossible time") << "2024-03-01 25:00" << fallback;
+        QTest::newRow("year before 100") << "0099-12-31" << fallback;
         QTest::newRow("other form") << "01/03/2024" << fallback;
         QTest::newRow("compact") << "20240301" << fallback;
         QTest::newRow("empty") << "" << fallback;

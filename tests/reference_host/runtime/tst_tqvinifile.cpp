@@ -142,6 +142,42 @@ private slots:
                  (QStringList{"iCount", "FieldValue1", "Dollar", "Bad"}));
     }
 
+    void writesKeepTheRestOfAnyFile_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("blanks around = kept")
+            << QByteArray("[SysInfo]\r\n  AccountDateStep \t=  -1  \r\n") << "sysinfo" << "accountdatestep"
+            << QByteArray("[SysInfo]\r\n  AccountDateStep \t=  7\r\n");
+        QTest::newRow("LF, no last line ending, existing key")
+            << QByteArray("[S]\nk=1") << "S" << "k" << QByteArray("[S]\nk=7");
+        QTest::newRow("LF, no last line ending, new key")
+            << QByteArray("[S]\nk=1") << "S" << "n" << QByteArray("[S]\nk=1\nn=7\n");
+        QTest::newRow("BOM and CRLF, new section")
+            << QByteArray("\xEF\xBB\xBF; c\r\n[S]\r\nk=1\r\n") << "T" << "n"
+            << QByteArray("\xEF\xBB\xBF; c\r\n[S]\r\nk=1\r\n[T]\r\nn=7\r\n");
+        QTest::newRow("duplicate section: the first counts, the second stays")
+            << QByteArray("[S]\na=1\n[X]\n[s]\nk=2\n") << "S" << "k"
+            << QByteArray("[S]\na=1\nk=7\n[X]\n[s]\nk=2\n");
+    }
+    void writesKeepTheRestOfAnyFile()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, after);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+        f.close();
+        TqvIniFile ini(path);
+        ini.WriteInteger(section, key, 7);
+        QCOMPARE(fileBytes(), after);
+        QCOMPARE(ini.ReadInteger(section, key, 0), 7);
+    }
+
     void aMissingFileIsCreatedWithTheFirstWrite()
     {
         const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));

@@ -68,9 +68,18 @@ private slots:
         QCOMPARE(xml.XML(), QStringLiteral("<r><a><b k=\"1\">text</b></a></r>"));
     }
 
+    void keepsWhatItDoesNotChange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("prolog, attribute order, comment, text")
+            << "<?xml version=\"1.0\"?><!--host--><r b=\"2\" a=\"1\"><!--x-->t&amp;u<c/></r>";
+        QTest::newRow("comment and instruction after the root") << "<r a=\"1\"/><!--end--><?pi data?>";
+        QTest::newRow("namespace declarations in their place")
+            << "<p:r b=\"1\" xmlns:p=\"urn:p\" xmlns=\"urn:d\" p:a=\"2\"><c/></p:r>";
+    }
     void keepsWhatItDoesNotChange()
     {
-        const QString text = QStringLiteral("<?xml version=\"1.0\"?><!--host--><r b=\"2\" a=\"1\"><!--x-->t&amp;u<c/></r>");
+        QFETCH(QString, text);
         QCOMPARE(TXMLOperator(text).XML(), text);
     }
 
