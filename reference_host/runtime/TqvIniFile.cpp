@@ -21,12 +21,20 @@ struct IniText {
     };
     QVector<Line> lines;
 
-    static IniText load(const QString &fileName)
+    enum class Purpose { Read, Change };
+
+    // A file that is missing reads as empty. One that is there but cannot be read
+    // also reads as empty, but is never changed: writing it back would replace
+    // everything in it with the one key written.
+    static IniText load(const QString &fileName, Purpose purpose = Purpose::Read)
     {
         IniText ini;
         QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (purpose == Purpose::Change && file.exists())
+                throw EIniFileError(QStringLiteral("无法读取配置文件 %1: %2").arg(fileName, file.errorString()));
             return ini;
+        }
         QByteArray data = file.readAll();
         if (data.startsWith(utf8Bom)) {
             ini.bom = true;
@@ -217,7 +225,7 @@ void TqvIniFile::WriteString(const QString &Section, const QString &Key, const Q
     if (hasLineBreak(Value))
         throw EIniFileError(QStringLiteral("配置文件的值不能含有换行: %1").arg(Key));
 
-    IniText ini = IniText::load(m_fileName);
+    IniText ini = IniText::load(m_fileName, IniText::Purpose::Change);
     const int header = ini.findSection(section);
     if (header < 0) {
         ini.insertLine(int(ini.lines.size()), "[" + section.toUtf8() + "]");
@@ -246,7 +254,7 @@ void TqvIniFile::WriteInteger(const QString &Section, const QString &Key, int Va
 
 void TqvIniFile::DeleteKey(const QString &Section, const QString &Key)
 {
-    IniText ini = IniText::load(m_fileName);
+    IniText ini = IniText::load(m_fileName, IniText::Purpose::Change);
     const int line = ini.findKey(ini.findSection(Section), Key);
     if (line < 0)
         return;
@@ -256,7 +264,7 @@ void TqvIniFile::DeleteKey(const QString &Section, const QString &Key)
 
 void TqvIniFile::EraseSection(const QString &Section)
 {
-    IniText ini = IniText::load(m_fileName);
+    IniText ini = IniText::load(m_fileName, IniText::Purpose::Change);
     const int header = ini.findSection(Section);
     if (header < 0)
         return;

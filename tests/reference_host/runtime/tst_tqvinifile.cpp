@@ -3,6 +3,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <QtTest>
 
 namespace {
@@ -228,6 +233,42 @@ private slots:
     {
         TqvIniFile ini(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
         QVERIFY_THROWS_EXCEPTION(EIniFileError, ini.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 1));
+    }
+
+    void aFileThatCannotBeReadIsNeverReplaced()
+    {
+#ifdef Q_OS_UNIX
+        // Root reads files whatever their permissions, so the case is played by an
+        // unprivileged child process that owns a file it may write but not read.
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0 || ::geteuid() != 0);
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            TqvIniFile ini(path);
+            const bool readsAsEmpty =
+                ini.ReadString(QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), QStringLiteral("x"))
+                == QLatin1String("x");
+            bool refused = false;
+            try {
+                ini.WriteInteger(QStringLiteral("SysInfo"), QStringLiteral("K"), 1);
+            } catch (const EIniFileError &) {
+                refused = true;
+            }
+            ::_exit(readsAsEmpty && refused ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(fileBytes(), handWritten);
+#else
+        QSKIP("file permissions of this kind are POSIX");
+#endif
     }
 };
 
