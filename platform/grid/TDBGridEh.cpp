@@ -223,6 +223,22 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
     m_model->currentRowChanged(previous.row(), current.row());
 }
 
+QModelIndex TDBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl+Home and Ctrl+End go to the first and last record in the focused column;
+    // so do Home and End where whole rows are highlighted or there is one column.
+    const bool byRecord = modifiers.testFlag(Qt::ControlModifier)
+                          || m_optionsEh.testFlag(TDBGridEhOptionEh::dghRowHighlight)
+                          || m_options.testFlag(TDBGridEhOption::dgRowSelect) || m_model->columnCount() == 1;
+    const int rows = m_model->rowCount();
+    if (byRecord && rows > 0 && (cursorAction == MoveHome || cursorAction == MoveEnd)) {
+        const int col = qBound(0, currentIndex().isValid() ? currentIndex().column() : SelectedIndex(),
+                               m_model->columnCount() - 1);
+        return m_model->index(cursorAction == MoveHome ? 0 : rows - 1, col);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 // ---- columns
 
 void TDBGridEh::columnChanged(TColumnEh *column, bool layout)
