@@ -106,7 +106,7 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    fitRowHeight();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -425,6 +425,21 @@ void TDBGridEh::showEvent(QShowEvent *event)
         if (currentIndex().isValid())
             scrollTo(currentIndex());
     }, Qt::QueuedConnection);
+}
+
+void TDBGridEh::fitRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TDBGridEh::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // Rows take the height of the font they show, also one the frame sets later.
+    if (event->type() == QEvent::FontChange) {
+        fitRowHeight();
+        updateFrozen();
+    }
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent *event)

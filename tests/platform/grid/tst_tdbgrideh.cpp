@@ -74,6 +74,7 @@ private slots:
     void keyDownCanConsumeKey();
     void keysMoveTheCursor_data();
     void keysMoveTheCursor();
+    void rowsFollowTheFont();
 };
 
 void tst_TDBGridEh::modelPassesTester()
@@ -412,6 +413,32 @@ void tst_TDBGridEh::keysMoveTheCursor()
     QCOMPARE(f.grid.currentIndex().row(), f.recNo() - 1);
     QVERIFY(f.grid.viewport()->rect().intersects(f.grid.visualRect(f.grid.currentIndex())));
     QTEST(f.grid.SelectedIndex(), "column");
+}
+
+void tst_TDBGridEh::rowsFollowTheFont()
+{
+    TADODataSet ds;
+    ds.SetRecordset(makeRows(5));
+    TDataSource source;
+    source.SetDataSet(&ds);
+    // The font arrives from the parent after the grid was built, as a frame's does.
+    QWidget parent;
+    auto *grid = new TDBGridEh(&parent);
+    grid->SetDataSource(&source);
+    for (int k = 0; k < 2; ++k)
+        grid->Columns()->Add()->SetFieldName(QStringLiteral("CODE"));
+    grid->SetFrozenCols(1);
+    QFont big = parent.font();
+    big.setPixelSize(30);
+    parent.setFont(big);
+    grid->resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    const int text = QFontMetrics(big).height();
+    QVERIFY2(grid->rowHeight(0) > text, qPrintable(QStringLiteral("%1 <= %2").arg(grid->rowHeight(0)).arg(text)));
+    auto *overlay = grid->findChild<QTableView *>();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->rowHeight(0), grid->rowHeight(0));
 }
 
 QTEST_MAIN(tst_TDBGridEh)
