@@ -106,7 +106,7 @@ TDBGridEh::TDBGridEh(QWidget *owner) : QTableView(owner), m_columns(this)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    fitRowHeight();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setFixedWidth(14);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -221,6 +221,22 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
         return;
     moveDataSetTo(current.row());
     m_model->currentRowChanged(previous.row(), current.row());
+}
+
+QModelIndex TDBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl+Home and Ctrl+End go to the first and last record in the focused column;
+    // so do Home and End where whole rows are highlighted or there is one column.
+    const bool byRecord = modifiers.testFlag(Qt::ControlModifier)
+                          || m_optionsEh.testFlag(TDBGridEhOptionEh::dghRowHighlight)
+                          || m_options.testFlag(TDBGridEhOption::dgRowSelect) || m_model->columnCount() == 1;
+    const int rows = m_model->rowCount();
+    if (byRecord && rows > 0 && (cursorAction == MoveHome || cursorAction == MoveEnd)) {
+        const int col = qBound(0, currentIndex().isValid() ? currentIndex().column() : SelectedIndex(),
+                               m_model->columnCount() - 1);
+        return m_model->index(cursorAction == MoveHome ? 0 : rows - 1, col);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 // ---- columns
@@ -409,6 +425,21 @@ void TDBGridEh::showEvent(QShowEvent *event)
         if (currentIndex().isValid())
             scrollTo(currentIndex());
     }, Qt::QueuedConnection);
+}
+
+void TDBGridEh::fitRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TDBGridEh::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // Rows take the height of the font they show, also one the frame sets later.
+    if (event->type() == QEvent::FontChange) {
+        fitRowHeight();
+        updateFrozen();
+    }
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent *event)

@@ -180,9 +180,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -206,6 +208,7 @@ private:
     void headerClicked(int section);
     void sectionResized(int section, int oldSize, int newSize);
     void updateFrozen();
+    void fitRowHeight();
     int frozenWidth() const;
     int columnAtX(int viewportX) const;
     bool cursorFollowsPainting() const;

@@ -72,6 +72,9 @@ private slots:
     void doubleClickBelowLastRow();
     void columnsMoveHideAndClamp();
     void keyDownCanConsumeKey();
+    void keysMoveTheCursor_data();
+    void keysMoveTheCursor();
+    void rowsFollowTheFont();
 };
 
 void tst_TDBGridEh::modelPassesTester()
@@ -369,6 +372,73 @@ void tst_TDBGridEh::keyDownCanConsumeKey()
     QTest::keyClick(&f.grid, Qt::Key_Down);
     QCOMPARE(f.recNo(), 2);
     QCOMPARE(keys, (QList<int>{Qt::Key_Down, Qt::Key_Down}));
+}
+
+void tst_TDBGridEh::keysMoveTheCursor_data()
+{
+    QTest::addColumn<bool>("rowHighlight");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<int>("recNo");  // expected; 0: a page further, in view
+    QTest::addColumn<int>("column");
+    // Start: record 50 of 100, second column.
+    QTest::newRow("down") << true << int(Qt::Key_Down) << false << 51 << 1;
+    QTest::newRow("up") << true << int(Qt::Key_Up) << false << 49 << 1;
+    QTest::newRow("page down") << true << int(Qt::Key_PageDown) << false << 0 << 1;
+    QTest::newRow("ctrl+home") << false << int(Qt::Key_Home) << true << 1 << 1;
+    QTest::newRow("ctrl+end") << false << int(Qt::Key_End) << true << 100 << 1;
+    QTest::newRow("home, rows highlighted") << true << int(Qt::Key_Home) << false << 1 << 1;
+    QTest::newRow("end, rows highlighted") << true << int(Qt::Key_End) << false << 100 << 1;
+    QTest::newRow("home, cell focus: first column") << false << int(Qt::Key_Home) << false << 50 << 0;
+    QTest::newRow("end, cell focus: last column") << false << int(Qt::Key_End) << false << 50 << 3;
+}
+
+void tst_TDBGridEh::keysMoveTheCursor()
+{
+    QFETCH(bool, rowHighlight);
+    QFETCH(int, key);
+    QFETCH(bool, ctrl);
+    QFETCH(int, recNo);
+    Fixture f(100);
+    if (rowHighlight)
+        f.grid.SetOptionsEh(TDBGridEhOptionEh::dghRowHighlight);
+    f.ds.SetRecNo(50);
+    f.grid.SetSelectedIndex(1);
+    f.grid.setFocus();
+    QTest::keyClick(&f.grid, Qt::Key(key), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    if (recNo > 0)
+        QCOMPARE(f.recNo(), recNo);
+    else
+        QVERIFY2(f.recNo() > 51, qPrintable(QString::number(f.recNo())));
+    QCOMPARE(f.grid.currentIndex().row(), f.recNo() - 1);
+    QVERIFY(f.grid.viewport()->rect().intersects(f.grid.visualRect(f.grid.currentIndex())));
+    QTEST(f.grid.SelectedIndex(), "column");
+}
+
+void tst_TDBGridEh::rowsFollowTheFont()
+{
+    TADODataSet ds;
+    ds.SetRecordset(makeRows(5));
+    TDataSource source;
+    source.SetDataSet(&ds);
+    // The font arrives from the parent after the grid was built, as a frame's does.
+    QWidget parent;
+    auto *grid = new TDBGridEh(&parent);
+    grid->SetDataSource(&source);
+    for (int k = 0; k < 2; ++k)
+        grid->Columns()->Add()->SetFieldName(QStringLiteral("CODE"));
+    grid->SetFrozenCols(1);
+    QFont big = parent.font();
+    big.setPixelSize(30);
+    parent.setFont(big);
+    grid->resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    const int text = QFontMetrics(big).height();
+    QVERIFY2(grid->rowHeight(0) > text, qPrintable(QStringLiteral("%1 <= %2").arg(grid->rowHeight(0)).arg(text)));
+    auto *overlay = grid->findChild<QTableView *>();
+    QVERIFY(overlay);
+    QCOMPARE(overlay->rowHeight(0), grid->rowHeight(0));
 }
 
 QTEST_MAIN(tst_TDBGridEh)
