@@ -87,13 +87,21 @@ int ServiceDatabase::schemaVersion()
 
 void ServiceDatabase::migrate(Seed seed)
 {
-    Sql::Transaction transaction(m_db);
-    const int version = userVersion(m_db);
-    if (version > schemaVersion())
-        throw EServiceError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序支持的版本 %3 新，请使用新版程序打开")
-                                .arg(m_db.databaseName())
-                                .arg(version)
-                                .arg(schemaVersion()));
+    const auto currentVersion = [this] {
+        const int version = userVersion(m_db);
+        if (version > schemaVersion())
+            throw EServiceError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序支持的版本 %3 新，请使用新版程序打开")
+                                    .arg(m_db.databaseName())
+                                    .arg(version)
+                                    .arg(schemaVersion()));
+        return version;
+    };
+    // An up-to-date file is only read, so it opens while another host is writing to it.
+    if (currentVersion() == schemaVersion())
+        return;
+    Sql::Transaction transaction(m_db, Sql::Transaction::Mode::Write);
+    // Another host may have brought it up to date while this one waited for the lock.
+    const int version = currentVersion();
     for (int step = version; step < schemaVersion(); ++step)
         migrations()[step](m_db);
     if (version == 0 && seed == Seed::Demo)

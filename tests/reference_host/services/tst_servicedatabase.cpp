@@ -23,6 +23,7 @@ private slots:
     void demoSeed();
     void reopenKeepsData();
     void noSeed();
+    void opensWhileAnotherHostWrites();
     void refused_data();
     void refused();
 };
@@ -81,6 +82,20 @@ void tst_ServiceDatabase::noSeed()
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), ServiceDatabase::schemaVersion());
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM securities")).toInt(), 0);
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+}
+
+void tst_ServiceDatabase::opensWhileAnotherHostWrites()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shared.db"));
+    const ServiceDatabase first(file);
+    QSqlQuery writing(first.connection());
+    QVERIFY(writing.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(writing.exec(QStringLiteral("DELETE FROM pool_members")));
+    const ServiceDatabase second(file);
+    QVERIFY(scalar(second, QStringLiteral("SELECT COUNT(*) FROM pool_members")).toInt() > 0);
+    QVERIFY(writing.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(scalar(second, QStringLiteral("SELECT COUNT(*) FROM pool_members")).toInt(), 0);
 }
 
 void tst_ServiceDatabase::refused_data()
