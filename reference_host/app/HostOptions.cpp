@@ -52,7 +52,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     }
     if (parser.isSet(fund)) {
         // The host chooses an account set by message, which carries the id as a number.
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
         if (!digits.match(parser.value(fund)).hasMatch())
             throw std::runtime_error("--fund takes the account set's id, a whole number: " + parser.value(fund).toStdString());
         options.fund = parser.value(fund).toInt();

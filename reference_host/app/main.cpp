@@ -26,7 +26,8 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    if (!options->screenshotFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Whatever platform the environment names: a screenshot needs no display.
+    if (!options->screenshotFile.isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     HostApplication app(argc, argv);

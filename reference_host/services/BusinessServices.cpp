@@ -59,15 +59,15 @@ BusinessServices::BusinessServices(ServiceDatabase &database, const QString &use
     : m_database(database), m_books(database.connection(), userId), m_pool(database.connection())
 {
     m_handlers = {
-        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), &BusinessServices::getStockinfo},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), &BusinessServices::getStockPool},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), &BusinessServices::insertStockPool},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), &BusinessServices::deleteStockPool},
-        {QStringLiteral("Stock_List"), &BusinessServices::stockList},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_Export"), &BusinessServices::exportStockPool},
-        {QStringLiteral("Sys_GetDictionary"), &BusinessServices::getDictionary},
-        {QStringLiteral("Sys_GetDatabaseDate"), &BusinessServices::getDatabaseDate},
-        {QStringLiteral("Sys_GetBookRights"), &BusinessServices::getBookRights},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), {&BusinessServices::getStockinfo, false}},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), {&BusinessServices::getStockPool, false}},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), {&BusinessServices::insertStockPool, true}},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), {&BusinessServices::deleteStockPool, true}},
+        {QStringLiteral("Stock_List"), {&BusinessServices::stockList, false}},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_Export"), {&BusinessServices::exportStockPool, true}},
+        {QStringLiteral("Sys_GetDictionary"), {&BusinessServices::getDictionary, false}},
+        {QStringLiteral("Sys_GetDatabaseDate"), {&BusinessServices::getDatabaseDate, false}},
+        {QStringLiteral("Sys_GetBookRights"), {&BusinessServices::getBookRights, false}},
     };
 }
 
@@ -82,9 +82,10 @@ int BusinessServices::Call(const QString &method, const QString &params, QVarian
     }
     try {
         const ServiceParams parsed(params);
-        Sql::Transaction transaction(m_database.connection());
+        Sql::Transaction transaction(m_database.connection(),
+                                     handler->writes ? Sql::Transaction::Mode::Write : Sql::Transaction::Mode::Read);
         QVariant answer;
-        const int count = (this->*handler.value())(parsed, answer);
+        const int count = (this->*handler->run)(parsed, answer);
         transaction.commit();
         result = answer;
         return count;

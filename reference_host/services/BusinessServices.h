@@ -29,7 +29,10 @@ public:
     const AccountBooks &books() const { return m_books; }
 
 private:
-    using Handler = int (BusinessServices::*)(const ServiceParams &, QVariant &);
+    struct Handler {
+        int (BusinessServices::*run)(const ServiceParams &, QVariant &);
+        bool writes;
+    };
 
     int getStockinfo(const ServiceParams &params, QVariant &result);
     int getStockPool(const ServiceParams &params, QVariant &result);

@@ -4,6 +4,8 @@
 #include "reference_host/services/EServiceError.h"
 #include "reference_host/services/Sql.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QUuid>
 #include <functional>
@@ -45,6 +47,20 @@ const std::vector<std::function<void(const QSqlDatabase &)>> &migrations()
     return steps;
 }
 
+// SQLite would take a text or other file for a database and fail on the first
+// statement with a message that names neither the file nor the cause plainly.
+void requireDatabaseFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || file.size() == 0)
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EServiceError(file.errorString());
+    static const QByteArray header("SQLite format 3", 16);
+    if (file.read(header.size()) != header)
+        throw EServiceError(QStringLiteral("该文件不是数据库文件；文件未作改动"));
+}
+
 int userVersion(const QSqlDatabase &db)
 {
     QSqlQuery query = Sql::run(db, QStringLiteral("PRAGMA user_version"));
@@ -61,23 +77,30 @@ ServiceDatabase::ServiceDatabase(const QString &fileName, Seed seed)
     // A second host on the same file waits for the other's transaction instead of failing at once.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     try {
+        requireDatabaseFile(fileName);
         if (!m_db.open())
-            throw EServiceError(QStringLiteral("无法打开数据库 %1：%2").arg(fileName, m_db.lastError().text()));
+            throw EServiceError(m_db.lastError().text());
         Sql::run(m_db, QStringLiteral("PRAGMA foreign_keys = ON"));
         migrate(seed);
+    } catch (const EServiceError &error) {
+        close();
+        throw EServiceError(QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(fileName), error.message()));
     } catch (...) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+        close();
         throw;
     }
 }
 
-ServiceDatabase::~ServiceDatabase()
+void ServiceDatabase::close()
 {
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+ServiceDatabase::~ServiceDatabase()
+{
+    close();
 }
 
 int ServiceDatabase::schemaVersion()
@@ -87,13 +110,22 @@ int ServiceDatabase::schemaVersion()
 
 void ServiceDatabase::migrate(Seed seed)
 {
-    Sql::Transaction transaction(m_db);
-    const int version = userVersion(m_db);
-    if (version > schemaVersion())
-        throw EServiceError(QStringLiteral("数据库 %1 的结构版本 %2 比本程序支持的版本 %3 新，请使用新版程序打开")
-                                .arg(m_db.databaseName())
-                                .arg(version)
-                                .arg(schemaVersion()));
+    const auto currentVersion = [this] {
+        const int version = userVersion(m_db);
+        if (version > schemaVersion())
+            throw EServiceError(QStringLiteral("其结构版本 %1 比本程序支持的版本 %2 新，请使用新版程序打开")
+                                    .arg(version)
+                                    .arg(schemaVersion()));
+        return version;
+    };
+    // An up-to-date file is only read, so it opens while another host is writing to it.
+    if (currentVersion() == schemaVersion())
+        return;
+    Sql::Transaction transaction(m_db, Sql::Transaction::Mode::Write);
+    // Another host may have brought it up to date while this one waited for the lock.
+    const int version = currentVersion();
+    if (version == 0 && Sql::run(m_db, QStringLiteral("SELECT 1 FROM sqlite_master")).next())
+        throw EServiceError(QStringLiteral("该文件是别的程序的数据库，已有其他的表；文件未作改动"));
     for (int step = version; step < schemaVersion(); ++step)
         migrations()[step](m_db);
     if (version == 0 && seed == Seed::Demo)

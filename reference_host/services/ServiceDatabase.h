@@ -12,8 +12,9 @@ class QVSERVICES_EXPORT ServiceDatabase {
 public:
     enum class Seed { Demo, None };
 
-    // Opens or creates the file. Throws EServiceError when the file cannot be
-    // opened, is not a database, or was written by a newer schema than this one.
+    // Opens or creates the file. Throws EServiceError naming the file, and leaves
+    // the file as it was, when it cannot be opened, is not a database, is another
+    // program's database, or was written by a newer schema than this one.
     explicit ServiceDatabase(const QString &fileName, Seed seed = Seed::Demo);
     ~ServiceDatabase();
     ServiceDatabase(const ServiceDatabase &) = delete;
@@ -24,6 +25,7 @@ public:
 
 private:
     void migrate(Seed seed);
+    void close();
 
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -7,9 +7,10 @@
 
 namespace {
 
+// Anchored whole: "^...$" would let a final line break through, which toInt() then ignores.
 bool toNumber(const QString &text, qint32 &value)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
     if (!digits.match(text).hasMatch())
         return false;
     value = text.toInt();
@@ -47,7 +48,7 @@ QString ServiceParams::required(const QString &name) const
 
 QDate ServiceParams::date(const QString &name) const
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     const QString value = required(name);
     const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
     if (!form.match(value).hasMatch() || !date.isValid())

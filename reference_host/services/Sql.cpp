@@ -39,23 +39,25 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<
     return query;
 }
 
-Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+Transaction::Transaction(QSqlDatabase db, Mode mode) : m_db(std::move(db))
 {
-    if (!m_db.transaction())
-        fail(QStringLiteral("开始事务"), m_db.lastError());
+    QSqlQuery begin(m_db);
+    if (!begin.exec(mode == Mode::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+        fail(QStringLiteral("开始事务"), begin.lastError());
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
     if (m_open)
-        m_db.rollback();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        fail(QStringLiteral("提交事务"), m_db.lastError());
+    QSqlQuery commit(m_db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        fail(QStringLiteral("提交事务"), commit.lastError());
     m_open = false;
 }
 

@@ -17,9 +17,13 @@ void exec(QSqlQuery &query);
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values = {});
 
 // One transaction per business call: commit() makes it stick, anything else rolls back.
+// A transaction that will write takes the file's write lock at its start: one that
+// read first and asked for the lock later could not wait for another host holding
+// it (SQLite answers "locked" at once there), so two hosts would fail each other.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db);
+    enum class Mode { Read, Write };
+    Transaction(QSqlDatabase db, Mode mode);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

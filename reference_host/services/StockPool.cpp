@@ -72,14 +72,15 @@ QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, c
     const std::optional<QDate> inForce = adjustmentInForce(book, date);
     const std::optional<QDate> previous =
         inForce && *inForce == date ? adjustmentInForce(book, date.addDays(-1)) : std::nullopt;
+    // The two pools are small and the securities many: IN lists are built once per
+    // query, where a join would search the members' index for every security.
     QSqlQuery query = Sql::run(
         m_db,
-        QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb, (p.l_zqnm IS NOT NULL)"
+        QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb,"
+                       " s.l_zqnm IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
                        " FROM securities s JOIN markets k ON k.l_sclb = s.l_sclb"
-                       " LEFT JOIN pool_members p ON p.vc_bookid = ? AND p.d_tzrq = ? AND p.l_zqnm = s.l_zqnm"
                        " WHERE s.l_zqlb = ? AND (? = 0 OR s.l_sclb = ?)"
-                       " AND NOT EXISTS (SELECT 1 FROM pool_members m"
-                       "   WHERE m.vc_bookid = ? AND m.d_tzrq = ? AND m.l_zqnm = s.l_zqnm)"
+                       " AND s.l_zqnm NOT IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {book, adjustmentKey(previous), StockCategory, market, market, book, adjustmentKey(inForce)});
     return readSecurities(query);

@@ -25,6 +25,7 @@ void tst_HostOptions::parse_data()
                                 << "viewer|/tmp/x.db|3|2024-12-16|shot.png";
     QTest::newRow("equals form") << QStringList{"--db=/tmp/y.db", "--fund=12"} << "admin|/tmp/y.db|12||";
     QTest::newRow("fund with letters") << QStringList{"--db", "a.db", "--fund", "1a"} << "!--fund";
+    QTest::newRow("fund with a line break") << QStringList{"--db", "a.db", "--fund", "3\n"} << "!--fund";
     QTest::newRow("negative fund") << QStringList{"--db", "a.db", "--fund", "-1"} << "!--fund";
     QTest::newRow("short date") << QStringList{"--db", "a.db", "--date", "2024-3-1"} << "!--date";
     QTest::newRow("impossible date") << QStringList{"--db", "a.db", "--date", "2023-02-29"} << "!--date";

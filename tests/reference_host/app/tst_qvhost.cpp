@@ -21,9 +21,13 @@ private:
 
 tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments)
 {
+    // A desktop's platform named in the environment, but no display to reach:
+    // a screenshot is still taken offscreen.
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), arguments);
     Run result;

@@ -5,9 +5,11 @@
 #include "platform/data/Recordset.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -58,6 +60,7 @@ private slots:
     void lookOnlyUser_data();
     void lookOnlyUser();
     void failureMidBatchRollsBack();
+    void secondHostWaitsForTheFirst();
     void importReplacesTheDatesList();
     void dictionariesAndRights_data();
     void dictionariesAndRights();
@@ -287,6 +290,46 @@ void tst_BusinessServices::failureMidBatchRollsBack()
     QVERIFY(answer.code < 0);
     QVERIFY2(answer.error.contains(QStringLiteral("disk full")), qPrintable(answer.error));
     QCOMPARE(snapshot(), before);
+}
+
+// Another host on the same file is in the middle of its own change when this one
+// moves a security: this one waits for it, then works on what it wrote.
+void tst_BusinessServices::secondHostWaitsForTheFirst()
+{
+    ServiceDatabase firstHost(m_db->connection().databaseName());
+    ServiceDatabase secondHost(m_db->connection().databaseName());
+    BusinessServices services(secondHost, QStringLiteral("admin"));
+    const qint32 first = zqnm(1, QStringLiteral("600309"));
+    const qint32 second = zqnm(2, QStringLiteral("000725"));
+    QSqlQuery open(firstHost.connection());
+    QVERIFY(open.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(open.exec(QStringLiteral("INSERT INTO pool_adjustments VALUES ('2', '2025-02-03')")));
+    QVERIFY(open.exec(QStringLiteral("INSERT INTO pool_members VALUES ('2', '2025-02-03', %1)").arg(first)));
+
+    // The first host finishes while the second waits for the file.
+    struct Waiting {
+        QSqlDatabase first;
+        int waits = 0;
+    } waiting{firstHost.connection()};
+    const QVariant handle = secondHost.connection().driver()->handle();
+    QCOMPARE(handle.typeName(), "sqlite3*");
+    sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
+                         [](void *data, int) {
+                             auto *w = static_cast<Waiting *>(data);
+                             if (w->waits++ == 0)
+                                 QSqlQuery(w->first).exec(QStringLiteral("COMMIT"));
+                             return w->waits < 100 ? 1 : 0;
+                         },
+                         &waiting);
+
+    Answer answer;
+    answer.code = services.Call(Insert, moveParams(QStringLiteral("2"), QStringLiteral("(%1)").arg(second),
+                                                   QStringLiteral("2025-02-03")),
+                                answer.result, answer.error);
+    QVERIFY2(answer.code == 1, qPrintable(answer.error));
+    QCOMPARE(waiting.waits, 1);
+    QCOMPARE(rowsOf(list(GetPool, listParams(QStringLiteral("2"), QStringLiteral("2025-02-03"))), QStringLiteral("l_sclb")),
+             (QStringList{"600309:1", "000725:2"}));
 }
 
 void tst_BusinessServices::importReplacesTheDatesList()

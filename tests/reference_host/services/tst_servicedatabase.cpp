@@ -23,6 +23,7 @@ private slots:
     void demoSeed();
     void reopenKeepsData();
     void noSeed();
+    void opensWhileAnotherHostWrites();
     void refused_data();
     void refused();
 };
@@ -83,43 +84,67 @@ void tst_ServiceDatabase::noSeed()
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 }
 
+void tst_ServiceDatabase::opensWhileAnotherHostWrites()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shared.db"));
+    const ServiceDatabase first(file);
+    QSqlQuery writing(first.connection());
+    QVERIFY(writing.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(writing.exec(QStringLiteral("DELETE FROM pool_members")));
+    const ServiceDatabase second(file);
+    QVERIFY(scalar(second, QStringLiteral("SELECT COUNT(*) FROM pool_members")).toInt() > 0);
+    QVERIFY(writing.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(scalar(second, QStringLiteral("SELECT COUNT(*) FROM pool_members")).toInt(), 0);
+}
+
 void tst_ServiceDatabase::refused_data()
 {
-    QTest::addColumn<QByteArray>("content");  // written to the file before it is opened
-    QTest::addColumn<int>("version");         // user_version set before, when content is empty
+    QTest::addColumn<QByteArray>("content");  // written to the file, or else:
+    QTest::addColumn<QString>("sql");         // run on a new SQLite file
     QTest::addColumn<QString>("named");
-    QTest::newRow("newer schema") << QByteArray() << ServiceDatabase::schemaVersion() + 1 << QStringLiteral("版本");
-    QTest::newRow("not a database") << QByteArray("just some text, not SQLite at all\n").repeated(50) << 0
-                                    << QStringLiteral("数据库");
+    QTest::newRow("newer schema") << QByteArray()
+                                  << QStringLiteral("PRAGMA user_version = %1").arg(ServiceDatabase::schemaVersion() + 1)
+                                  << QStringLiteral("版本");
+    QTest::newRow("not a database") << QByteArray("just some text, not SQLite at all\n").repeated(50) << QString()
+                                    << QStringLiteral("不是数据库文件");
+    QTest::newRow("another program's database") << QByteArray() << QStringLiteral("CREATE TABLE notes(x)")
+                                                << QStringLiteral("别的程序");
 }
 
 void tst_ServiceDatabase::refused()
 {
     QFETCH(QByteArray, content);
-    QFETCH(int, version);
+    QFETCH(QString, sql);
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("odd.db"));
-    if (!content.isEmpty()) {
+    if (!sql.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(sql));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+    } else {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
-    } else {
-        const ServiceDatabase db(file, ServiceDatabase::Seed::None);
-        QSqlQuery query(db.connection());
-        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
     }
     try {
         ServiceDatabase db(file);
         QFAIL("the file was opened");
     } catch (const EServiceError &error) {
         QVERIFY2(error.message().contains(named), error.what());
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(file)), error.what());
     }
-    if (!content.isEmpty()) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), content);
-    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceDatabase)

@@ -1,6 +1,7 @@
 #include "reference_host/services/EServiceError.h"
 #include "reference_host/services/ServiceParams.h"
 
+#include <QDomDocument>
 #include <QtTest>
 
 class tst_ServiceParams : public QObject {
@@ -38,6 +39,8 @@ void tst_ServiceParams::numberList_data()
     QTest::newRow("fraction") << "(1.5)" << false << QVector<qint32>{};
     QTest::newRow("too large") << "(9999999999)" << false << QVector<qint32>{};
     QTest::newRow("full-width digit") << QString::fromUtf8("(１)") << false << QVector<qint32>{};
+    QTest::newRow("line break after a number") << "(1\n,2)" << false << QVector<qint32>{};
+    QTest::newRow("line break before the close") << "(1,2\n)" << false << QVector<qint32>{};
 }
 
 void tst_ServiceParams::numberList()
@@ -119,14 +122,20 @@ void tst_ServiceParams::number_data()
     QTest::newRow("market") << "44" << 44;
     QTest::newRow("letters") << "1 OR 1=1" << -2;
     QTest::newRow("negative") << "-2" << -2;
+    QTest::newRow("line break after") << "44\n" << -2;
 }
 
 void tst_ServiceParams::number()
 {
     QFETCH(QString, value);
     QFETCH(int, expected);
-    const ServiceParams params(value.isNull() ? QStringLiteral("<Param/>")
-                                              : QStringLiteral("<Param sclb=\"%1\"/>").arg(value));
+    // Written by a DOM, so that a line break travels as a character reference.
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("Param"));
+    if (!value.isNull())
+        root.setAttribute(QStringLiteral("sclb"), value);
+    document.appendChild(root);
+    const ServiceParams params(document.toString());
     try {
         QCOMPARE(params.number(QStringLiteral("sclb"), -1), expected);
     } catch (const EServiceError &error) {
