@@ -339,6 +339,9 @@ void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
     TDataSet *dataSet = side.DataSet;
     TDBGridEh *grid = side.Grid();
     grid->BeginUpdate();
+    // Detached, so that the grid does not scroll along with the walk: the rows
+    // stay where they were under the mouse.
+    dataSet->DisableControls();
     Guarded(
         [&] {
             side.Keys->clear();
@@ -350,6 +353,7 @@ void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
         },
         [&] {
             dataSet->SetRecNo(cur);
+            dataSet->EnableControls();
             grid->EndUpdate();
         });
 }

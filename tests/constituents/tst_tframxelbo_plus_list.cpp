@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -89,6 +90,7 @@ private slots:
     void resizeKeepsHalves();
     void tickingGestures_data();
     void tickingGestures();
+    void rangeKeepsTheRowsInView();
     void tickBoxesShowTheKeys();
     void transferInBatches();
     void failedBatchIsReportedAndReloads();
@@ -425,6 +427,30 @@ void tst_TFramXELBO_PLUS_List::tickingGestures()
     QCOMPARE(joined(f.page->GpxxKeys()), keys);
     QCOMPARE(f.page->GpxxAnchor(), anchor);
     QVERIFY(f.page->XelbKeys().isEmpty());
+}
+
+void tst_TFramXELBO_PLUS_List::rangeKeepsTheRowsInView()
+{
+    // The anchor lies above the rows in view; the range walk passes it and comes
+    // back, and the row under the mouse must still be the one clicked.
+    Fixture f(300);
+    f.load();
+    TDBGridEh *grid = f.left();
+    GridGestures::Click(grid, 1, 5);
+    grid->verticalScrollBar()->setValue(100);
+    QCoreApplication::processEvents();
+    const int top = grid->rowAt(0);
+    QCOMPARE(top, 100);
+    const int clicked = top + 1 + 10;  // record number, 11th row in view
+    GridGestures::Click(grid, 1, clicked, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(joined(f.page->GpxxKeys()), range(5, clicked));
+    QCOMPARE(f.page->ADODataSet1->RecNo(), clicked);
+    QCOMPARE(grid->rowAt(0), top);
+    // A further Shift-click at the same place picks the same row.
+    GridGestures::Click(grid, 1, clicked + 3, Qt::ShiftModifier);
+    QCOMPARE(joined(f.page->GpxxKeys()), range(5, clicked + 3));
+    QCOMPARE(grid->rowAt(0), top);
 }
 
 void tst_TFramXELBO_PLUS_List::tickBoxesShowTheKeys()
