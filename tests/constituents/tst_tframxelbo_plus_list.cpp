@@ -97,6 +97,7 @@ private slots:
     void transferWithoutRightsDoesNothing();
     void doubleClickMovesOneRow_data();
     void doubleClickMovesOneRow();
+    void doubleClicksAtOnePlaceMoveTheRowsInTurn();
     void publishedActions();
 };
 
@@ -602,6 +603,31 @@ void tst_TFramXELBO_PLUS_List::doubleClickMovesOneRow()
         QCOMPARE(f.page->ADODataSet2->RecordCount(), 1);
     }
     QCOMPARE(f.page->ADODataSet1->RecNo(), recNo);
+}
+
+void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
+{
+    // Moving securities one by one: each double click at the same place on the
+    // screen takes the row shown there, the one after the last moved.
+    Fixture f(300);
+    f.load();
+    TDBGridEh *grid = f.left();
+    grid->verticalScrollBar()->setValue(100);
+    QCoreApplication::processEvents();
+    const int top = grid->rowAt(0);
+    QCOMPARE(top, 100);
+    const QPoint place = GridGestures::CellCentre(grid, 1, top + 1 + 10);
+    GridGestures::Click(grid, 1, top + 1);
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseMove(grid->viewport(), place + QPoint(0, 1));
+        QTest::mouseMove(grid->viewport(), place);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->rowAt(0), top);
+        QCOMPARE(f.page->ADODataSet1->RecNo(), top + 1 + 10);
+    }
+    QCOMPARE(f.pool.Pool, (QList<int>{111, 112, 113}));
 }
 
 void tst_TFramXELBO_PLUS_List::publishedActions()
