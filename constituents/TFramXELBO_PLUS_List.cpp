@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QScrollBar>
 #include <utility>
 
 // The glyphs and pictures live in a static library, whose resources need registering.
@@ -339,6 +340,9 @@ void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
     TDataSet *dataSet = side.DataSet;
     TDBGridEh *grid = side.Grid();
     grid->BeginUpdate();
+    // Detached, so that the grid does not scroll along with the walk: the rows
+    // stay where they were under the mouse.
+    dataSet->DisableControls();
     Guarded(
         [&] {
             side.Keys->clear();
@@ -350,6 +354,7 @@ void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
         },
         [&] {
             dataSet->SetRecNo(cur);
+            dataSet->EnableControls();
             grid->EndUpdate();
         });
 }
@@ -412,6 +417,8 @@ void TFramXELBO_PLUS_List::GridDblClick(TSide &side)
         return;
     *side.Keys = QStringList{KeyOf(dataSet)};
     const int rec = dataSet->RecNo();
+    QScrollBar *rows = side.Grid()->verticalScrollBar();
+    const int top = rows->value();
     Transfer(side);
     if (!dataSet->Active() || dataSet->IsEmpty())
         return;
@@ -419,6 +426,10 @@ void TFramXELBO_PLUS_List::GridDblClick(TSide &side)
         dataSet->Last();
     else
         dataSet->SetRecNo(rec);
+    // The reload showed the list from its start and the move scrolled the row to an
+    // edge; put the rows back where they were, so that a further double click at the
+    // same place takes the row that moved up under the mouse, not one further up.
+    rows->setValue(top);
 }
 
 void TFramXELBO_PLUS_List::BitBtn1Click()

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -89,12 +90,14 @@ private slots:
     void resizeKeepsHalves();
     void tickingGestures_data();
     void tickingGestures();
+    void rangeKeepsTheRowsInView();
     void tickBoxesShowTheKeys();
     void transferInBatches();
     void failedBatchIsReportedAndReloads();
     void transferWithoutRightsDoesNothing();
     void doubleClickMovesOneRow_data();
     void doubleClickMovesOneRow();
+    void doubleClicksAtOnePlaceMoveTheRowsInTurn();
     void publishedActions();
 };
 
@@ -427,6 +430,30 @@ void tst_TFramXELBO_PLUS_List::tickingGestures()
     QVERIFY(f.page->XelbKeys().isEmpty());
 }
 
+void tst_TFramXELBO_PLUS_List::rangeKeepsTheRowsInView()
+{
+    // The anchor lies above the rows in view; the range walk passes it and comes
+    // back, and the row under the mouse must still be the one clicked.
+    Fixture f(300);
+    f.load();
+    TDBGridEh *grid = f.left();
+    GridGestures::Click(grid, 1, 5);
+    grid->verticalScrollBar()->setValue(100);
+    QCoreApplication::processEvents();
+    const int top = grid->rowAt(0);
+    QCOMPARE(top, 100);
+    const int clicked = top + 1 + 10;  // record number, 11th row in view
+    GridGestures::Click(grid, 1, clicked, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(joined(f.page->GpxxKeys()), range(5, clicked));
+    QCOMPARE(f.page->ADODataSet1->RecNo(), clicked);
+    QCOMPARE(grid->rowAt(0), top);
+    // A further Shift-click at the same place picks the same row.
+    GridGestures::Click(grid, 1, clicked + 3, Qt::ShiftModifier);
+    QCOMPARE(joined(f.page->GpxxKeys()), range(5, clicked + 3));
+    QCOMPARE(grid->rowAt(0), top);
+}
+
 void tst_TFramXELBO_PLUS_List::tickBoxesShowTheKeys()
 {
     Fixture f(5);
@@ -576,6 +603,31 @@ void tst_TFramXELBO_PLUS_List::doubleClickMovesOneRow()
         QCOMPARE(f.page->ADODataSet2->RecordCount(), 1);
     }
     QCOMPARE(f.page->ADODataSet1->RecNo(), recNo);
+}
+
+void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
+{
+    // Moving securities one by one: each double click at the same place on the
+    // screen takes the row shown there, the one after the last moved.
+    Fixture f(300);
+    f.load();
+    TDBGridEh *grid = f.left();
+    grid->verticalScrollBar()->setValue(100);
+    QCoreApplication::processEvents();
+    const int top = grid->rowAt(0);
+    QCOMPARE(top, 100);
+    const QPoint place = GridGestures::CellCentre(grid, 1, top + 1 + 10);
+    GridGestures::Click(grid, 1, top + 1);
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseMove(grid->viewport(), place + QPoint(0, 1));
+        QTest::mouseMove(grid->viewport(), place);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->rowAt(0), top);
+        QCOMPARE(f.page->ADODataSet1->RecNo(), top + 1 + 10);
+    }
+    QCOMPARE(f.pool.Pool, (QList<int>{111, 112, 113}));
 }
 
 void tst_TFramXELBO_PLUS_List::publishedActions()
