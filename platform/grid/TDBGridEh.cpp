@@ -737,6 +737,9 @@ void TDBGridEh::mouseMoveEvent(QMouseEvent *event)
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_lastMouse = mapToGlobal(mapFromViewport(event->position().toPoint()));
+    // The second press of a double click is a click as well when released on its
+    // cell: two quick clicks on a check box tick and untick it.
+    m_pressCell = MouseCoord(mapFromViewport(event->position().toPoint()));
     event->accept();
     if (OnDblClick)
         OnDblClick(this);

@@ -70,6 +70,7 @@ private slots:
     void paintingPutsDataSetOnPaintedRow();
     void titleClicks();
     void doubleClickBelowLastRow();
+    void doubleClickIsTwoCellClicks();
     void columnsMoveHideAndClamp();
     void keyDownCanConsumeKey();
     void keysMoveTheCursor_data();
@@ -327,6 +328,23 @@ void tst_TDBGridEh::doubleClickBelowLastRow()
     QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCentre(1, 2));
     QTest::mouseDClick(f.grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
     QCOMPARE(cells, (QList<TGridCoord>{TGridCoord{}, TGridCoord{3, 2}, TGridCoord{1, 0}}));
+}
+
+void tst_TDBGridEh::doubleClickIsTwoCellClicks()
+{
+    // Two quick clicks on a check box must tick and untick it.
+    Fixture f(3);
+    QStringList events;
+    f.grid.OnCellClick = [&](TColumnEh *) { events << QStringLiteral("click"); };
+    f.grid.OnDblClick = [&](TDBGridEh *) { events << QStringLiteral("double"); };
+    // What the window system delivers: press, release, double-click press, release.
+    QWidget *viewport = f.grid.viewport();
+    const QPoint p = f.cellCentre(1, 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, p);
+    QMouseEvent second(QEvent::MouseButtonDblClick, p, viewport->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
+    QCOMPARE(events, (QStringList{"click", "double", "click"}));
 }
 
 void tst_TDBGridEh::columnsMoveHideAndClamp()
