@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -108,6 +110,11 @@ int HostSession::run()
 
 int HostSession::saveScreenshot()
 {
+    // Let the application go idle once: the actions' update handlers run then, so
+    // the tool bar shows their real states.
+    QEventLoop idle;
+    QTimer::singleShot(100, &idle, &QEventLoop::quit);
+    idle.exec();
     int code = 0;
     const QList<QObject *> parts = m_window->findChildren<QObject *>();
     if (std::none_of(parts.begin(), parts.end(), [](QObject *o) { return o->inherits("TFramXELBO_PLUS_List"); })) {
