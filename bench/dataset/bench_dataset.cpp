@@ -2,6 +2,7 @@
 // l_zqnm, vc_zqdm, vc_zqjc, l_sclb, xz. Run: build/bin/bench_dataset
 #include "platform/data/AdoXml.h"
 #include "platform/data/DataSet.h"
+#include "bench/common/SecurityRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,27 +10,10 @@ namespace {
 
 constexpr int Rows = 100000;
 
-RecordsetPtr makeSecurities()
-{
-    RecordsetPtr rs = Recordset::create({
-        FieldDef{QStringLiteral("l_zqnm"), TFieldType::Integer},
-        FieldDef{QStringLiteral("vc_zqdm"), TFieldType::WideString, 20},
-        FieldDef{QStringLiteral("vc_zqjc"), TFieldType::WideString, 40},
-        FieldDef{QStringLiteral("l_sclb"), TFieldType::Integer},
-        FieldDef{QStringLiteral("xz"), TFieldType::Integer},
-    });
-    static const char *const prefixes[] = {"60", "00", "30", "68", "83", "43", "90", "20"};
-    for (int i = 0; i < Rows; ++i) {
-        const QString code = QString::fromLatin1(prefixes[i % 8]) + QStringLiteral("%1").arg(i % 10000, 4, 10, QChar(u'0'));
-        rs->appendRow({i + 1, code, QStringLiteral("证券简称%1").arg(i), i % 8 < 2 ? 1 : 2, i % 97 == 0 ? 1 : 0});
-    }
-    rs->MoveFirst();
-    return rs;
-}
 
 const QString &securitiesXml()
 {
-    static const QString xml = AdoXml::write(*makeSecurities());
+    static const QString xml = AdoXml::write(*makeSecurities(Rows));
     return xml;
 }
 
@@ -41,7 +25,7 @@ const RecordsetPtr &loaded()
 
 void BM_WriteXml(benchmark::State &state)
 {
-    const RecordsetPtr rs = makeSecurities();
+    const RecordsetPtr rs = makeSecurities(Rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(AdoXml::write(*rs));
     state.counters["bytes"] = double(securitiesXml().toUtf8().size());

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
+#include "bench/common/SecurityRows.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -14,25 +15,11 @@ namespace {
 
 constexpr int Rows = 100000;
 
-RecordsetPtr makeSecurities()
-{
-    RecordsetPtr rs = Recordset::create({
-        FieldDef{QStringLiteral("l_zqnm"), TFieldType::Integer},
-        FieldDef{QStringLiteral("vc_zqdm"), TFieldType::WideString, 20},
-        FieldDef{QStringLiteral("vc_zqjc"), TFieldType::WideString, 40},
-        FieldDef{QStringLiteral("l_sclb"), TFieldType::Integer},
-        FieldDef{QStringLiteral("xz"), TFieldType::Integer},
-    });
-    for (int i = 0; i < Rows; ++i)
-        rs->appendRow({i + 1, QStringLiteral("60%1").arg(i, 4, 10, QChar(u'0')), QStringLiteral("证券简称%1").arg(i),
-                       i % 3 == 0 ? 1 : 2, i % 97 == 0 ? 1 : 0});
-    return rs;
-}
 
 struct Screen {
     Screen()
     {
-        ds.SetRecordset(makeSecurities());
+        ds.SetRecordset(makeSecurities(Rows));
         source.SetDataSet(&ds);
         grid.SetDataSource(&source);
         grid.SetOptionsEh(TDBGridEhOptionEh::dghRowHighlight);
@@ -118,7 +105,7 @@ BENCHMARK(BM_CursorJumpAndPaint)->Unit(benchmark::kMillisecond);
 void BM_Reload(benchmark::State &state)
 {
     Screen &s = screen();
-    const RecordsetPtr rs = makeSecurities();
+    const RecordsetPtr rs = makeSecurities(Rows);
     for (auto _ : state) {
         s.ds.SetRecordset(rs->Clone());
         s.grid.viewport()->repaint();
