@@ -17,6 +17,9 @@ constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
 // A value put into more cells than this is refused rather than taking minutes.
 constexpr qint64 maxCellsPerPut = 1000000;
+// The longest text a cell holds; an .xls string count has 16 bits, so a longer
+// one would be cut short on saving without a word.
+constexpr qsizetype maxCellText = 32767;
 
 // What typing text into a cell of a non-text format stores.
 Cell typedCell(const QString &text)
@@ -96,6 +99,8 @@ void Range::SetValue(const QVariant &value)
                 c.number = value.toBool() ? 1 : 0;
             } else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
                 const QString text = value.toString();
+                if (text.size() > maxCellText)
+                    throw EWorkbookError(QStringLiteral("单元格文本超过 %1 个字符").arg(maxCellText));
                 if (book.formatOf(xf) == QLatin1String("@")) {
                     c.kind = text.isEmpty() ? Cell::Kind::Blank : Cell::Kind::Text;
                     c.text = text;

@@ -167,6 +167,16 @@ void tst_ExcelApplication::errors()
     QVERIFY_THROWS_EXCEPTION(EWorkbookError, book.WorkSheets(1).Cells(0, 1));
     QVERIFY_THROWS_EXCEPTION(EWorkbookError, excel.WorkBooks().Item(2));
     QTemporaryDir dir;
+    // a cell holds at most 32767 characters; the longest text survives a save
+    QVERIFY_THROWS_EXCEPTION(EWorkbookError, book.WorkSheets(1).Cells(1, 1).SetValue(QString(32768, QChar(0x957F))));
+    const QString longest(32767, QChar(0x957F));
+    book.WorkSheets(1).Cells(1, 1).SetValue(longest);
+    for (const QString &name : {QStringLiteral("long.xls"), QStringLiteral("long.xlsx")}) {
+        book.SaveAs(dir.filePath(name), name.endsWith(QLatin1String("x")) ? 51 : 56);
+        ExcelApplication reader;
+        QCOMPARE(reader.WorkBooks().Open(dir.filePath(name)).WorkSheets(1).Cells(1, 1).Text(), longest);
+    }
+    book.WorkSheets(1).Cells(1, 1).SetValue(QVariant());
     QVERIFY_THROWS_EXCEPTION(EWorkbookError, book.SaveAs(dir.filePath(QStringLiteral("a.csv")), 6));
     QVERIFY_THROWS_EXCEPTION(EWorkbookError, book.SaveAs(dir.filePath(QStringLiteral("no/such/folder/a.xls"))));
     // the last sheet stays: deleting it is refused, as the template writer expects of a one-sheet book
