@@ -466,6 +466,14 @@ QString numberText(double v)
 // Shared strings of the written file: those of the original, then new ones.
 class StringTable {
 public:
+    StringTable() = default;
+    // The original table keeps every entry at its place, repeated texts
+    // included, since the sheets left as they are refer to them by position.
+    explicit StringTable(const std::vector<QString> &original) : m_strings(original), m_uses(int(original.size()))
+    {
+        for (size_t i = m_strings.size(); i-- > 0;)
+            m_index.insert(m_strings[i], int(i));
+    }
     void add(const QString &s)
     {
         if (!m_index.contains(s)) {
@@ -1024,10 +1032,8 @@ QByteArray writeEdited(const BookData &book)
     std::vector<QString> originalStrings;
     if (!pkg.stringsPart.isEmpty() && src.has(pkg.stringsPart))
         originalStrings = readSharedStrings(src, pkg.stringsPart, book.fileName);
-    StringTable strings;
-    for (const QString &s : originalStrings)
-        strings.add(s);
-    const size_t originalUnique = strings.strings().size();
+    StringTable strings(originalStrings);
+    const size_t originalCount = strings.strings().size();
     bool anyChanged = false;
     for (const auto &sheet : book.sheets) {
         anyChanged |= sheet->changed();
@@ -1048,14 +1054,14 @@ QByteArray writeEdited(const BookData &book)
         const QString part = pkg.sheets.at(size_t(sheet->originalIndex)).part;
         zip.put(part, rewriteSheet(src.read(part), *sheet, strings));
     }
-    if (strings.strings().size() > originalUnique) {
+    if (strings.strings().size() > originalCount) {
         if (pkg.stringsPart.isEmpty() || !src.has(pkg.stringsPart)) {
             zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray(), 0));
             addTypes.emplace_back(QStringLiteral("xl/sharedStrings.xml"),
                                   QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
             addRels.emplace_back(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml"));
         } else {
-            zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart), int(originalUnique)));
+            zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart), int(originalCount)));
         }
     }
     if (int(book.xfs.size()) > book.originalXfCount || !book.addedNumFmts.empty()) {

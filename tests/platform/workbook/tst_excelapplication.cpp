@@ -306,6 +306,7 @@ void tst_ExcelApplication::exportIntoExistingWorkbookKeepsOtherSheets_data()
     QTest::newRow("xlsx, seven sheets, calcChain") << QStringLiteral("readxl_types.xlsx");
     QTest::newRow("xlsx, shared strings") << QStringLiteral("sheetjs_mixed_sheets.xlsx");
     QTest::newRow("xlsx, no styles or strings") << QStringLiteral("readxl_no-styles-or-sharedStrings-parts.xlsx");
+    QTest::newRow("xlsx, a text twice in the string table") << QStringLiteral("readxl_blanks.xlsx");
 }
 
 void tst_ExcelApplication::exportIntoExistingWorkbookKeepsOtherSheets()
