@@ -39,6 +39,9 @@ struct SheetData {
     int originalIndex = -1;            // position in the file it was read from, -1 new
     bool cellsChanged = false;
     bool columnsChanged = false;
+    // Every cell was deleted, so the merged areas of the file go as well
+    // (they are not read, only kept or dropped when the sheet is rewritten).
+    bool mergesCleared = false;
 
     static std::uint64_t key(int row, int column) { return std::uint64_t(row) << 32 | std::uint32_t(column); }
     static int rowOf(std::uint64_t k) { return int(k >> 32); }

@@ -217,6 +217,8 @@ void Range::Delete()
         else
             ++it;
     }
+    if (sheet.cells.empty())
+        sheet.mergesCleared = true;
     sheet.cellsChanged = true;
     m_sheet->m_book->changed();
 }

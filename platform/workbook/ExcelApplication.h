@@ -93,6 +93,7 @@ public:
     RangeItems Columns() const;
     // Removes the range's cells. A whole-row range (UsedRange, Cells) shifts
     // nothing; cells below or right of a partial range are not moved either.
+    // Once no cell is left, the sheet's merged areas go too.
     void Delete();
 
     int Row() const { return m_top; }

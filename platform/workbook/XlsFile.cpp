@@ -21,7 +21,7 @@ enum Rec : quint16 {
     rBoolErr = 0x0205, rString = 0x0207, rRow = 0x0208, rIndex = 0x020B, rArray = 0x0221,
     rDimensions = 0x0200, rWindow2 = 0x023E, rRk = 0x027E, rStyle = 0x0293, rFormat = 0x041E,
     rShrFmla = 0x04BC, rTable = 0x0236, rBof = 0x0809, rInterfaceHdr = 0x00E1, rInterfaceEnd = 0x00E2,
-    rMms = 0x00C1,
+    rMms = 0x00C1, rMergedCells = 0x00E5,
 };
 
 constexpr int maxRecordData = 8224;
@@ -792,7 +792,8 @@ QByteArray writeEdited(const BookData &book)
                 if (r.type == rDimensions)
                     continue;
             }
-            if (isCellRecord(r.type) || (r.type == rColInfo && sheet->columnsChanged)) {
+            if (isCellRecord(r.type) || (r.type == rColInfo && sheet->columnsChanged)
+                || (r.type == rMergedCells && sheet->mergesCleared)) {
                 dropped = true;
                 continue;
             }

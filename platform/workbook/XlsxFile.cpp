@@ -637,6 +637,8 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
             colsDone = true;
             return Take::Drop;
         }
+        if (n == QLatin1String("mergeCells") && sheet.mergesCleared)
+            return Take::Drop;
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
                 writeCols(w, sheet, px);

@@ -64,6 +64,17 @@ for sheet in book.worksheets[first:]:
 print(json.dumps(out, ensure_ascii=False))
 )PY";
 
+// Prints the number of merged areas of the first sheet.
+const char *const mergesXls = R"PY(
+import sys, xlrd
+print(len(xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0).merged_cells))
+)PY";
+
+const char *const mergesXlsx = R"PY(
+import sys, openpyxl
+print(len(openpyxl.load_workbook(sys.argv[1]).worksheets[0].merged_cells.ranges))
+)PY";
+
 QString python()
 {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -83,6 +94,17 @@ QJsonArray readWith(const char *script, const QString &file, int firstSheet = 0)
         return QJsonArray{QStringLiteral("reader failed")};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+int mergedAreas(const QString &file)
+{
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"), QString::fromUtf8(file.endsWith(QLatin1String(".xls")) ? mergesXls : mergesXlsx), file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int n = p.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? n : -1;
 }
 
 bool haveModule(const char *module)
@@ -226,6 +248,8 @@ void tst_WorkbookInterop::rewritingSheetOneKeepsTheRest_data()
     QTest::newRow("xls with 300 strings") << QStringLiteral("readxl_more-than-256-unique-strings-xls.xls");
     QTest::newRow("xlsx") << QStringLiteral("readxl_types.xlsx");
     QTest::newRow("xlsx without styles") << QStringLiteral("readxl_no-styles-or-sharedStrings-parts.xlsx");
+    QTest::newRow("xls with merged cells") << QStringLiteral("sheetjs_merge_cells.xls");
+    QTest::newRow("xlsx with merged cells") << QStringLiteral("sheetjs_merge_cells.xlsx");
 }
 
 void tst_WorkbookInterop::rewritingSheetOneKeepsTheRest()
@@ -240,8 +264,12 @@ void tst_WorkbookInterop::rewritingSheetOneKeepsTheRest()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const QJsonArray before = readWith(xls ? dumpXls : dumpXlsx, path, 1);
     const QByteArray original = readAll(path);
+    const bool merged = file.contains(QLatin1String("merge"));
+    QCOMPARE(mergedAreas(path) > 0, merged);
 
     rewriteFirstSheet(path);
+    // deleting the used range takes its merged areas along, or they would hide the new rows
+    QCOMPARE(mergedAreas(path), 0);
 
     // their reader: sheet 1 is ours, the others as before
     const QJsonArray after = readWith(xls ? dumpXls : dumpXlsx, path, 1);
