@@ -1,6 +1,7 @@
 // xlcat FILE [SHEET]: prints what a sheet displays as CSV, so support staff
 // can see what the import will read from a workbook. SHEET is a number
-// counted from 1 or a sheet name; the first sheet when omitted.
+// counted from 1 or a sheet name (a number that is no sheet's position is
+// taken as a name); the first sheet when omitted.
 
 #include "platform/workbook/ExcelApplication.h"
 
@@ -21,6 +22,21 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A number that is no sheet's position may still be a sheet's name, such as "2011".
+Worksheet &chosenSheet(Workbook &book, const QString &arg)
+{
+    bool isNumber = false;
+    const int index = arg.toInt(&isNumber);
+    if (!isNumber)
+        return book.WorkSheets(arg);
+    if (index < 1 || index > book.SheetCount()) {
+        for (int s = 1; s <= book.SheetCount(); ++s)
+            if (book.WorkSheets(s).Name() == arg)
+                return book.WorkSheets(s);
+    }
+    return book.WorkSheets(index);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -34,9 +50,7 @@ int main(int argc, char **argv)
     try {
         ExcelApplication excel;
         Workbook &book = excel.WorkBooks().Open(args[1]);
-        bool isNumber = false;
-        const int index = args.size() == 3 ? args[2].toInt(&isNumber) : 1;
-        Worksheet &sheet = args.size() == 3 && !isNumber ? book.WorkSheets(args[2]) : book.WorkSheets(index);
+        Worksheet &sheet = args.size() == 3 ? chosenSheet(book, args[2]) : book.WorkSheets(1);
         Range used = sheet.UsedRange();
         const int rows = used.Rows().Count() ? used.Row() + used.Rows().Count() - 1 : 0;
         const int columns = used.Columns().Count() ? used.Column() + used.Columns().Count() - 1 : 0;

@@ -33,6 +33,7 @@ private slots:
     void printsSheetAsCsv();
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
+    void sheetNamedByANumber();
     void printsEveryRealFile();
 
 private:
@@ -100,6 +101,19 @@ void tst_Xlcat::refusesWhatItCannotRead()
     QVERIFY(r.exitCode > 0);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+}
+
+void tst_Xlcat::sheetNamedByANumber()
+{
+    // the third of five sheets is named "2011"
+    const QString file = QStringLiteral(QV_TESTDATA_DIR "/workbooks/real/sheetjs_number_format.xls");
+    const Run third = xlcat({file, QStringLiteral("3")});
+    QCOMPARE(third.exitCode, 0);
+    QVERIFY(!third.out.isEmpty());
+    const Run named = xlcat({file, QStringLiteral("2011")});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(named.out, third.out);
+    QVERIFY(xlcat({file, QStringLiteral("6")}).exitCode > 0);
 }
 
 void tst_Xlcat::printsEveryRealFile()
