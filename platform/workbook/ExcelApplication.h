@@ -152,6 +152,8 @@ public:
     // the kind of file it was read from, and a new one takes the kind its
     // extension names (".xls" BIFF8, anything else .xlsx). A workbook saved over
     // the kind it was read from keeps every sheet and part it did not change.
+    // Refused before the file is touched: more rows or columns than .xls
+    // holds, or more cells than Open reads back (2,000,000).
     void SaveAs(const QString &fileName);
     void SaveAs(const QString &fileName, int fileFormat);
 

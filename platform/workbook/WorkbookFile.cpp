@@ -55,6 +55,12 @@ std::unique_ptr<BookData> create()
 
 void write(BookData &book, const QString &fileName, FileKind kind)
 {
+    // a file that could not be opened again is not written at all
+    std::size_t cells = 0;
+    for (const auto &s : book.sheets)
+        cells += s->cells.size();
+    if (cells > BookData::maxReadCells)
+        throw EWorkbookError(QStringLiteral("工作簿的单元格超过 %1 个，不能保存“%2”").arg(BookData::maxReadCells).arg(fileName));
     const BookData *source = &book;
     BookData converted;
     if (kind != book.kind && !book.original.isEmpty()) {

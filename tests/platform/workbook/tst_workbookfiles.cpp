@@ -115,6 +115,7 @@ private slots:
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
+    void moreCellsThanCanBeReadAreNotSaved();
     void damagedBytesGiveErrorsOnly();
 
 private:
@@ -438,6 +439,27 @@ void tst_WorkbookFiles::hugeRowNumbersStaySparse()
     } catch (const EWorkbookError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("65536")), qPrintable(e.message()));
     }
+}
+
+void tst_WorkbookFiles::moreCellsThanCanBeReadAreNotSaved()
+{
+    // what could not be opened again is refused before the file is touched
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Add();
+    Worksheet &sheet = book.WorkSheets(1);
+    Range(&sheet, 1, 1, 500000, 2).SetValue(1);
+    Range(&sheet, 500001, 1, 1000000, 2).SetValue(2);
+    sheet.Cells(1000001, 1).SetValue(3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+    writeFile(path, "before");
+    try {
+        book.SaveAs(path);
+        QFAIL("saved a workbook that cannot be read back");
+    } catch (const EWorkbookError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("2000000")) && e.message().contains(QStringLiteral("保存")), qPrintable(e.message()));
+    }
+    QCOMPARE(readFile(path), QByteArray("before"));
 }
 
 // Bytes changed at random places of real files: whatever comes of it is a
