@@ -63,6 +63,8 @@ void tst_Recordset::filter_data()
     QTest::newRow("and binds before or") << "xz = 1 or l_sclb = 44 and vc_zqdm = 'a''b'" << Ids{2, 5, 7};
     QTest::newRow("and group in parentheses") << "(l_sclb = 1 and xz = 1) or l_sclb = 30" << Ids{2, 7};
     QTest::newRow("nested parentheses") << "((l_sclb = 2))" << Ids{3, 6, 8};
+    QTest::newRow("parentheses 100 deep")
+        << QString(100, u'(') + QStringLiteral("l_sclb = 2") + QString(100, u')') << Ids{3, 6, 8};
     QTest::newRow("or group or") << "(l_sclb = 2 or l_sclb = 44) or xz = 1" << Ids{2, 3, 5, 6, 7, 8};
     QTest::newRow("bracketed name") << "[vc_zqdm] = '000001'" << Ids{3};
     QTest::newRow("chinese literal") << "vc_zqjc = '中国平安'" << Ids{4};
@@ -102,6 +104,11 @@ void tst_Recordset::filterRefused_data()
     QTest::newRow("open parenthesis") << "(l_sclb = 1" << "\")\" expected";
     QTest::newRow("close parenthesis") << "l_sclb = 1)" << "unexpected \")\"";
     QTest::newRow("keyword as field") << "and = 1" << "field name expected";
+    QTest::newRow("parentheses nested without end")
+        << QString(100000, u'(') + QStringLiteral("l_sclb = 1") + QString(100000, u')') << "nested deeper";
+    QTest::newRow("nan on an integer") << "l_sclb = nan" << "\"nan\" is not a value of field \"l_sclb\"";
+    QTest::newRow("infinity on an integer") << "l_sclb < inf" << "\"inf\" is not a value";
+    QTest::newRow("nan as text") << "l_sclb <> 'nan'" << "\"nan\" is not a value";
 }
 
 void tst_Recordset::filterRefused()
@@ -146,6 +153,8 @@ void tst_Recordset::filterTyped_data()
     QTest::newRow("like on an integer") << "n like '1%'" << Ids{1} << true;
     QTest::newRow("like on a real") << "f like '-%'" << Ids{2} << true;
     QTest::newRow("bracketed name with a blank") << "[证券 名称] = 'x'" << Ids{2} << true;
+    QTest::newRow("real nan") << "f = nan" << Ids{} << false;
+    QTest::newRow("real infinity") << "f < '-inf'" << Ids{} << false;
     QTest::newRow("bad date") << "d = #2024-13-01#" << Ids{} << false;
     QTest::newRow("number for a date") << "d = 5" << Ids{} << false;
     QTest::newRow("boolean out of range") << "b = 2" << Ids{} << false;
