@@ -78,7 +78,9 @@ QVariant fitInteger(qint64 v, TFieldType type, bool *ok)
 {
     if (type == TFieldType::LargeInt)
         return QVariant::fromValue(qlonglong(v));
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    const bool small = type == TFieldType::SmallInt;
+    if (v < (small ? std::numeric_limits<qint16>::min() : std::numeric_limits<int>::min())
+        || v > (small ? std::numeric_limits<qint16>::max() : std::numeric_limits<int>::max())) {
         *ok = false;
         return {};
     }
@@ -195,7 +197,7 @@ QVariant convert(const QVariant &value, TFieldType type, bool *ok)
     if (!value.isValid())
         return {};
     const QMetaType target = storageType(type);
-    if (value.metaType() == target)
+    if (value.metaType() == target && type != TFieldType::SmallInt)  // an int may not fit 16 bits
         return value;
     const int id = value.typeId();
     if (id == QMetaType::QString)

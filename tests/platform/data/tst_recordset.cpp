@@ -461,6 +461,9 @@ void tst_Recordset::appendConvertsValues_data()
     QTest::newRow("int from whole double") << int(TFieldType::Integer) << QVariant(42.0) << QVariant(42) << true;
     QTest::newRow("int from fraction") << int(TFieldType::Integer) << QVariant(4.5) << QVariant() << false;
     QTest::newRow("int overflow") << int(TFieldType::Integer) << QVariant(qlonglong(1) << 40) << QVariant() << false;
+    QTest::newRow("small int at its bound") << int(TFieldType::SmallInt) << QVariant(u"-32768"_qs) << QVariant(-32768)
+                                            << true;
+    QTest::newRow("small int overflow") << int(TFieldType::SmallInt) << QVariant(32768) << QVariant() << false;
     QTest::newRow("large int") << int(TFieldType::LargeInt) << QVariant(qlonglong(1) << 40)
                                << QVariant(qlonglong(1) << 40) << true;
     QTest::newRow("int from word") << int(TFieldType::Integer) << QVariant(u"x"_qs) << QVariant() << false;
