@@ -227,6 +227,9 @@ private:
         for (const ColumnDecl &c : columns) {
             if (c.xmlName.isEmpty())
                 fail(QStringLiteral("an s:AttributeType without a name"));
+            // The rows could give a value to only one of them.
+            if (m_xmlNames.contains(c.xmlName))
+                fail(QStringLiteral("two columns named \"%1\"").arg(c.xmlName));
             defs.append(c.fieldDef());
             m_xmlNames.append(c.xmlName);
         }

@@ -314,6 +314,10 @@ void tst_AdoXml::readRefuses_data()
         << "undeclared type \"x\"";
     QTest::newRow("duplicate names") << document(intColumn + u"<s:AttributeType name=\"N\" dt:type=\"int\"/>"_qs, QString())
                                      << "Duplicate field name";
+    QTest::newRow("one attribute name for two columns")
+        << document(u"<s:AttributeType name=\"c0\" rs:name=\"a b\"/><s:AttributeType name=\"c0\" rs:name=\"c d\"/>"_qs,
+                    u"<z:row c0=\"x\"/>"_qs)
+        << "two columns named \"c0\"";
 }
 
 void tst_AdoXml::readRefuses()
