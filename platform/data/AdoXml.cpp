@@ -306,7 +306,9 @@ private:
 
 bool isXmlName(const QString &name)
 {
-    if (name.isEmpty())
+    // Names beginning with "xml" are reserved; an attribute "xmlns" would even
+    // declare a namespace instead of carrying a value.
+    if (name.isEmpty() || name.startsWith(u"xml", Qt::CaseInsensitive))
         return false;
     const QChar first = name.front();
     if (!first.isLetter() && first != u'_')
