@@ -156,6 +156,7 @@ QVariant fromText(QStringView text, TFieldType type, bool *ok)
     }
     case Domain::Real: {
         const double v = text.trimmed().toDouble(ok);
+        *ok = *ok && !std::isnan(v);  // NaN has no place in an order: sorts and filters would go wrong
         return *ok ? QVariant(v) : QVariant();
     }
     case Domain::Boolean: {
@@ -197,9 +198,11 @@ QVariant convert(const QVariant &value, TFieldType type, bool *ok)
     if (!value.isValid())
         return {};
     const QMetaType target = storageType(type);
-    if (value.metaType() == target && type != TFieldType::SmallInt)  // an int may not fit 16 bits
-        return value;
     const int id = value.typeId();
+    // Stored as it is, unless an int must fit 16 bits or a double is NaN.
+    if (value.metaType() == target && type != TFieldType::SmallInt
+        && !(id == QMetaType::Double && std::isnan(realOf(value))))
+        return value;
     if (id == QMetaType::QString)
         return fromText(textRef(value), type, ok);
 
@@ -229,8 +232,11 @@ QVariant convert(const QVariant &value, TFieldType type, bool *ok)
         break;
     }
     case Domain::Real:
-        if (isNumber(id) || id == QMetaType::Bool)
-            return QVariant(value.toDouble());
+        if (isNumber(id) || id == QMetaType::Bool) {
+            const double v = value.toDouble();
+            *ok = !std::isnan(v);
+            return *ok ? QVariant(v) : QVariant();
+        }
         break;
     case Domain::Boolean:
         if (isNumber(id))

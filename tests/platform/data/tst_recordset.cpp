@@ -2,6 +2,7 @@
 #include "platform/data/EDatabaseError.h"
 
 #include <QTest>
+#include <limits>
 
 using Ids = QList<int>;
 
@@ -470,6 +471,11 @@ void tst_Recordset::appendConvertsValues_data()
     QTest::newRow("text from int") << int(TFieldType::WideString) << QVariant(7) << QVariant(u"7"_qs) << true;
     QTest::newRow("text from double") << int(TFieldType::WideString) << QVariant(0.1) << QVariant(u"0.1"_qs) << true;
     QTest::newRow("float from text") << int(TFieldType::Float) << QVariant(u"1.25"_qs) << QVariant(1.25) << true;
+    QTest::newRow("float refuses NaN") << int(TFieldType::Float) << QVariant(std::numeric_limits<double>::quiet_NaN())
+                                       << QVariant() << false;
+    QTest::newRow("float refuses NaN text") << int(TFieldType::Float) << QVariant(u"nan"_qs) << QVariant() << false;
+    QTest::newRow("float takes infinity") << int(TFieldType::Float) << QVariant(u"-inf"_qs)
+                                          << QVariant(-std::numeric_limits<double>::infinity()) << true;
     QTest::newRow("bcd from int") << int(TFieldType::BCD) << QVariant(3) << QVariant(3.0) << true;
     QTest::newRow("bool from text") << int(TFieldType::Boolean) << QVariant(u"True"_qs) << QVariant(true) << true;
     QTest::newRow("bool from zero") << int(TFieldType::Boolean) << QVariant(0) << QVariant(false) << true;
