@@ -227,6 +227,9 @@ private:
         for (const ColumnDecl &c : columns) {
             if (c.xmlName.isEmpty())
                 fail(QStringLiteral("an s:AttributeType without a name"));
+            // The rows could give a value to only one of them.
+            if (m_xmlNames.contains(c.xmlName))
+                fail(QStringLiteral("two columns named \"%1\"").arg(c.xmlName));
             defs.append(c.fieldDef());
             m_xmlNames.append(c.xmlName);
         }
@@ -303,7 +306,9 @@ private:
 
 bool isXmlName(const QString &name)
 {
-    if (name.isEmpty())
+    // Names beginning with "xml" are reserved; an attribute "xmlns" would even
+    // declare a namespace instead of carrying a value.
+    if (name.isEmpty() || name.startsWith(u"xml", Qt::CaseInsensitive))
         return false;
     const QChar first = name.front();
     if (!first.isLetter() && first != u'_')

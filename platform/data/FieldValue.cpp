@@ -78,7 +78,9 @@ QVariant fitInteger(qint64 v, TFieldType type, bool *ok)
 {
     if (type == TFieldType::LargeInt)
         return QVariant::fromValue(qlonglong(v));
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    const bool small = type == TFieldType::SmallInt;
+    if (v < (small ? std::numeric_limits<qint16>::min() : std::numeric_limits<int>::min())
+        || v > (small ? std::numeric_limits<qint16>::max() : std::numeric_limits<int>::max())) {
         *ok = false;
         return {};
     }
@@ -154,6 +156,7 @@ QVariant fromText(QStringView text, TFieldType type, bool *ok)
     }
     case Domain::Real: {
         const double v = text.trimmed().toDouble(ok);
+        *ok = *ok && !std::isnan(v);  // NaN has no place in an order: sorts and filters would go wrong
         return *ok ? QVariant(v) : QVariant();
     }
     case Domain::Boolean: {
@@ -195,9 +198,11 @@ QVariant convert(const QVariant &value, TFieldType type, bool *ok)
     if (!value.isValid())
         return {};
     const QMetaType target = storageType(type);
-    if (value.metaType() == target)
-        return value;
     const int id = value.typeId();
+    // Stored as it is, unless an int must fit 16 bits or a double is NaN.
+    if (value.metaType() == target && type != TFieldType::SmallInt
+        && !(id == QMetaType::Double && std::isnan(realOf(value))))
+        return value;
     if (id == QMetaType::QString)
         return fromText(textRef(value), type, ok);
 
@@ -227,8 +232,11 @@ QVariant convert(const QVariant &value, TFieldType type, bool *ok)
         break;
     }
     case Domain::Real:
-        if (isNumber(id) || id == QMetaType::Bool)
-            return QVariant(value.toDouble());
+        if (isNumber(id) || id == QMetaType::Bool) {
+            const double v = value.toDouble();
+            *ok = !std::isnan(v);
+            return *ok ? QVariant(v) : QVariant();
+        }
         break;
     case Domain::Boolean:
         if (isNumber(id))

@@ -3,6 +3,8 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/ExpressionLexer.h"
 
+#include <cmath>
+
 using Token = ExpressionToken;
 using Kind = ExpressionToken::Kind;
 using Groups = std::vector<std::vector<RecordsetFilter::Clause>>;
@@ -67,8 +69,13 @@ private:
     Groups atom()
     {
         if (peek().kind == Kind::Open) {
+            // Each level of parentheses is a level of recursion: bound it, so that
+            // a hostile text gets an error instead of overflowing the stack.
+            if (++m_depth > MaxDepth)
+                fail(QStringLiteral("parentheses nested deeper than %1").arg(MaxDepth), peek());
             take();
             Groups groups = disjunction();
+            --m_depth;
             if (peek().kind != Kind::Close)
                 fail(QStringLiteral("\")\" expected"), peek());
             take();
@@ -167,6 +174,9 @@ private:
             c.literal = FieldValue::fromText(value.text, TFieldType::Float, &ok);
             c.domain = FieldValue::Domain::Real;
         }
+        // "nan" and "inf" read as numbers, but compare equal to everything or to nothing.
+        if (ok && c.domain == FieldValue::Domain::Real && !std::isfinite(c.literal.toDouble()))
+            ok = false;
         if (!ok)
             fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.text, field), value);
     }
@@ -174,6 +184,8 @@ private:
     QString m_context;
     std::vector<Token> m_tokens;
     size_t m_next = 0;
+    static constexpr int MaxDepth = 200;
+    int m_depth = 0;
     const QVector<FieldDef> &m_fields;
     const RecordsetFilter::FieldLookup &m_lookup;
 };

@@ -98,12 +98,14 @@ void tst_AdoXml::roundTripEveryType()
     FieldDef blank{QStringLiteral("证券 名称"), TFieldType::WideString};  // not an XML name
     FieldDef digit{QStringLiteral("1st"), TFieldType::WideString};
     FieldDef c0{QStringLiteral("c0"), TFieldType::WideString};  // the name a column would be given
+    FieldDef reserved{QStringLiteral("xmlns"), TFieldType::WideString};  // an attribute would declare a namespace
     RecordsetPtr rs = Recordset::create(
-        {text, wide, small, integer, large, real, bcd, fmt, date, time, stamp, flag, id, hidden, blank, digit, c0});
+        {text, wide, small, integer, large, real, bcd, fmt, date, time, stamp, flag, id, hidden, blank, digit, c0,
+         reserved});
     const QVariant null;
     rs->appendRow({u"abc"_qs, u"浦发银行 <&>\"' \t\n\r end"_qs, -32768, 2147483647, qlonglong(-9007199254740993),
                    0.1 + 0.2, 12.34, 0.12345678, QDate(2024, 2, 29), QTime(23, 59, 58, 250),
-                   QDateTime(QDate(1899, 12, 30), QTime(12, 0, 0, 5)), true, 1, 7, u"甲"_qs, u"x"_qs, u"y"_qs});
+                   QDateTime(QDate(1899, 12, 30), QTime(12, 0, 0, 5)), true, 1, 7, u"甲"_qs, u"x"_qs, u"y"_qs, u"z"_qs});
     rs->appendRow({u""_qs, u""_qs, 0, 0, qlonglong(0), -1e-300, -0.5, 1e20, QDate(1, 1, 1), QTime(0, 0),
                    QDateTime(QDate(2024, 1, 2), QTime(0, 0)), false, 2, null, u""_qs, null, null});
     rs->appendRow({null, null, null, 5, null, null, null, null, null, null, null, null, 3, null, null, null, null});
@@ -314,6 +316,10 @@ void tst_AdoXml::readRefuses_data()
         << "undeclared type \"x\"";
     QTest::newRow("duplicate names") << document(intColumn + u"<s:AttributeType name=\"N\" dt:type=\"int\"/>"_qs, QString())
                                      << "Duplicate field name";
+    QTest::newRow("one attribute name for two columns")
+        << document(u"<s:AttributeType name=\"c0\" rs:name=\"a b\"/><s:AttributeType name=\"c0\" rs:name=\"c d\"/>"_qs,
+                    u"<z:row c0=\"x\"/>"_qs)
+        << "two columns named \"c0\"";
 }
 
 void tst_AdoXml::readRefuses()

@@ -2,6 +2,7 @@
 #include "platform/data/EDatabaseError.h"
 
 #include <QTest>
+#include <limits>
 
 using Ids = QList<int>;
 
@@ -63,6 +64,8 @@ void tst_Recordset::filter_data()
     QTest::newRow("and binds before or") << "xz = 1 or l_sclb = 44 and vc_zqdm = 'a''b'" << Ids{2, 5, 7};
     QTest::newRow("and group in parentheses") << "(l_sclb = 1 and xz = 1) or l_sclb = 30" << Ids{2, 7};
     QTest::newRow("nested parentheses") << "((l_sclb = 2))" << Ids{3, 6, 8};
+    QTest::newRow("parentheses 100 deep")
+        << QString(100, u'(') + QStringLiteral("l_sclb = 2") + QString(100, u')') << Ids{3, 6, 8};
     QTest::newRow("or group or") << "(l_sclb = 2 or l_sclb = 44) or xz = 1" << Ids{2, 3, 5, 6, 7, 8};
     QTest::newRow("bracketed name") << "[vc_zqdm] = '000001'" << Ids{3};
     QTest::newRow("chinese literal") << "vc_zqjc = '中国平安'" << Ids{4};
@@ -102,6 +105,11 @@ void tst_Recordset::filterRefused_data()
     QTest::newRow("open parenthesis") << "(l_sclb = 1" << "\")\" expected";
     QTest::newRow("close parenthesis") << "l_sclb = 1)" << "unexpected \")\"";
     QTest::newRow("keyword as field") << "and = 1" << "field name expected";
+    QTest::newRow("parentheses nested without end")
+        << QString(100000, u'(') + QStringLiteral("l_sclb = 1") + QString(100000, u')') << "nested deeper";
+    QTest::newRow("nan on an integer") << "l_sclb = nan" << "\"nan\" is not a value of field \"l_sclb\"";
+    QTest::newRow("infinity on an integer") << "l_sclb < inf" << "\"inf\" is not a value";
+    QTest::newRow("nan as text") << "l_sclb <> 'nan'" << "\"nan\" is not a value";
 }
 
 void tst_Recordset::filterRefused()
@@ -146,6 +154,8 @@ void tst_Recordset::filterTyped_data()
     QTest::newRow("like on an integer") << "n like '1%'" << Ids{1} << true;
     QTest::newRow("like on a real") << "f like '-%'" << Ids{2} << true;
     QTest::newRow("bracketed name with a blank") << "[证券 名称] = 'x'" << Ids{2} << true;
+    QTest::newRow("real nan") << "f = nan" << Ids{} << false;
+    QTest::newRow("real infinity") << "f < '-inf'" << Ids{} << false;
     QTest::newRow("bad date") << "d = #2024-13-01#" << Ids{} << false;
     QTest::newRow("number for a date") << "d = 5" << Ids{} << false;
     QTest::newRow("boolean out of range") << "b = 2" << Ids{} << false;
@@ -452,12 +462,20 @@ void tst_Recordset::appendConvertsValues_data()
     QTest::newRow("int from whole double") << int(TFieldType::Integer) << QVariant(42.0) << QVariant(42) << true;
     QTest::newRow("int from fraction") << int(TFieldType::Integer) << QVariant(4.5) << QVariant() << false;
     QTest::newRow("int overflow") << int(TFieldType::Integer) << QVariant(qlonglong(1) << 40) << QVariant() << false;
+    QTest::newRow("small int at its bound") << int(TFieldType::SmallInt) << QVariant(u"-32768"_qs) << QVariant(-32768)
+                                            << true;
+    QTest::newRow("small int overflow") << int(TFieldType::SmallInt) << QVariant(32768) << QVariant() << false;
     QTest::newRow("large int") << int(TFieldType::LargeInt) << QVariant(qlonglong(1) << 40)
                                << QVariant(qlonglong(1) << 40) << true;
     QTest::newRow("int from word") << int(TFieldType::Integer) << QVariant(u"x"_qs) << QVariant() << false;
     QTest::newRow("text from int") << int(TFieldType::WideString) << QVariant(7) << QVariant(u"7"_qs) << true;
     QTest::newRow("text from double") << int(TFieldType::WideString) << QVariant(0.1) << QVariant(u"0.1"_qs) << true;
     QTest::newRow("float from text") << int(TFieldType::Float) << QVariant(u"1.25"_qs) << QVariant(1.25) << true;
+    QTest::newRow("float refuses NaN") << int(TFieldType::Float) << QVariant(std::numeric_limits<double>::quiet_NaN())
+                                       << QVariant() << false;
+    QTest::newRow("float refuses NaN text") << int(TFieldType::Float) << QVariant(u"nan"_qs) << QVariant() << false;
+    QTest::newRow("float takes infinity") << int(TFieldType::Float) << QVariant(u"-inf"_qs)
+                                          << QVariant(-std::numeric_limits<double>::infinity()) << true;
     QTest::newRow("bcd from int") << int(TFieldType::BCD) << QVariant(3) << QVariant(3.0) << true;
     QTest::newRow("bool from text") << int(TFieldType::Boolean) << QVariant(u"True"_qs) << QVariant(true) << true;
     QTest::newRow("bool from zero") << int(TFieldType::Boolean) << QVariant(0) << QVariant(false) << true;
