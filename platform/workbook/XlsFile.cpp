@@ -308,13 +308,13 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
     if (recs.empty() || recs[0].type != rBof)
         throw broken(name, QStringLiteral("工作表“%1”的开头记录不对").arg(bs.name));
     const int xfCount = int(book.xfs.size());
-    auto put = [&](const char *d, Cell c) {
-        const int row = u16(d) + 1, col = u16(d + 2) + 1;
-        c.xf = u16(d + 4);
-        if (c.xf >= xfCount)
-            c.xf = book.defaultXf;
-        book.storeRead(sheet, row, col, std::move(c));
+    // Cells by 0-based row and column with their format index; put() reads the
+    // three from the head that single-cell records start with.
+    auto putAt = [&](int row, int col, int xf, Cell c) {
+        c.xf = xf < xfCount ? xf : book.defaultXf;
+        book.storeRead(sheet, row + 1, col + 1, std::move(c));
     };
+    auto put = [&](const char *d, Cell c) { putAt(u16(d), u16(d + 2), u16(d + 4), std::move(c)); };
     for (size_t i = 1; i < recs.size(); ++i) {
         const Record &r = recs[i];
         const char *d = r.data.constData();
@@ -339,14 +339,10 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
             if (n >= 6) {
                 const int row = u16(d), first = u16(d + 2);
                 for (qsizetype k = 0; 4 + 6 * (k + 1) + 2 <= n; ++k) {
-                    char cellHead[6];
-                    qToLittleEndian<quint16>(quint16(row), cellHead);
-                    qToLittleEndian<quint16>(quint16(first + k), cellHead + 2);
-                    std::memcpy(cellHead + 4, d + 4 + 6 * k, 2);
                     Cell m;
                     m.kind = Cell::Kind::Number;
                     m.number = rkValue(u32(d + 4 + 6 * k + 2));
-                    put(cellHead, m);
+                    putAt(row, first + int(k), u16(d + 4 + 6 * k), m);
                 }
             }
             break;
@@ -417,13 +413,8 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
         case rMulBlank:
             if (n >= 6) {
                 const int row = u16(d), first = u16(d + 2);
-                for (qsizetype k = 0; 4 + 2 * (k + 1) + 2 <= n; ++k) {
-                    char cellHead[6];
-                    qToLittleEndian<quint16>(quint16(row), cellHead);
-                    qToLittleEndian<quint16>(quint16(first + k), cellHead + 2);
-                    std::memcpy(cellHead + 4, d + 4 + 2 * k, 2);
-                    put(cellHead, Cell{});
-                }
+                for (qsizetype k = 0; 4 + 2 * (k + 1) + 2 <= n; ++k)
+                    putAt(row, first + int(k), u16(d + 4 + 2 * k), Cell{});
             }
             break;
         case rColInfo:
