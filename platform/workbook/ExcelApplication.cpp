@@ -277,6 +277,16 @@ Range Worksheet::UsedRange()
     return Range(this, top, left, bottom, right);
 }
 
+bool Worksheet::NextUsedCell(int &row, int &column) const
+{
+    const auto it = m_data->cells.upper_bound(SheetData::key(row, column));
+    if (it == m_data->cells.end())
+        return false;
+    row = SheetData::rowOf(it->first);
+    column = SheetData::columnOf(it->first);
+    return true;
+}
+
 // ---- Workbook ----
 
 Workbook::Workbook(ExcelApplication *app, std::unique_ptr<BookData> data) : m_app(app), m_data(std::move(data))

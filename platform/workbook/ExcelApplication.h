@@ -122,6 +122,11 @@ public:
     Range Cells();
     Range Columns(int column);
     Range UsedRange();
+    // Beyond the automation interface, for walking a sparse sheet in the time
+    // its cells take rather than its used range: moves (row, column) to the next
+    // cell in row order that holds a value or a format of its own, after the one
+    // named; (0, 0) starts before the first. False, and nothing moved, past the last.
+    bool NextUsedCell(int &row, int &column) const;
 
 private:
     friend class Workbook;
