@@ -766,6 +766,19 @@ QString formatDateSection(double v, const Section &sec, bool date1904)
     return out;
 }
 
+// Elapsed hours, minutes or seconds with no calendar part: a length of time,
+// which may be negative, rather than a point in time, which may not.
+bool isDuration(const Section &sec)
+{
+    bool elapsed = false;
+    for (const Token &t : sec.tokens) {
+        if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::AmPm)
+            return false;
+        elapsed |= t.kind == Tok::ElapsedH || t.kind == Tok::ElapsedM || t.kind == Tok::ElapsedS;
+    }
+    return elapsed;
+}
+
 QString notANumber() { return QStringLiteral("#NUM!"); }
 
 std::vector<Section> parse(const QString &code)
@@ -860,6 +873,13 @@ QString number(double value, const QString &code, bool date1904)
         return general(value);
     }
     if (sec->isDate) {
+        // In the 1904 system a duration below zero shows its sign (unless the
+        // section chosen for negatives writes its own); the 1900 system, like
+        // the spreadsheet program, shows no time below zero.
+        if (value < 0 && date1904 && isDuration(*sec)) {
+            const QString shown = formatDateSection(-value, *sec, date1904);
+            return showMinus ? QLatin1Char('-') + shown : shown;
+        }
         if (value < 0 || value >= (date1904 ? 2957003.0 : 2958466.0))
             return QString(11, QLatin1Char('#'));  // the width of the column decides how many
         return formatDateSection(value, *sec, date1904);
@@ -881,9 +901,10 @@ QString text(const QString &value, const QString &code)
                 sec = &s;
     if (!sec)
         return value;
+    // in a text section General stands for the text, as @ does
     QString out;
     for (const Token &t : sec->tokens)
-        out += t.kind == Tok::At ? value : t.kind == Tok::Literal ? t.text : QString();
+        out += t.kind == Tok::At || t.kind == Tok::General ? value : t.kind == Tok::Literal ? t.text : QString();
     return out;
 }
 

@@ -157,6 +157,27 @@ void tst_ExcelApplication::displayedText_data()
     row("elapsed hours", 1.5, QStringLiteral("[h]:mm"), QStringLiteral("36:00"));
     row("rounded second", 0.999999999, QStringLiteral("hh:mm:ss"), QStringLiteral("00:00:00"));
     row("negative date", -1, QStringLiteral("yyyy-mm-dd"), QString(11, QLatin1Char('#')));
+    row("negative time of day", -0.25, QStringLiteral("hh:mm"), QString(11, QLatin1Char('#')));
+    // no time below zero in the 1900 system; the 1904 system: durationsKeepTheirSign
+    row("negative elapsed hours", -1.2, QStringLiteral("[HH]"), QString(11, QLatin1Char('#')));
+    // sections chosen by the value's sign or kind
+    row("one section, negative", -2, QStringLiteral("0.00"), QStringLiteral("-2.00"));
+    row("two sections, zero takes the first", 0, QStringLiteral("0.0;(0.0)"), QStringLiteral("0.0"));
+    row("three sections, text last: zero takes the first", 0, QStringLiteral("0;(0);\"<\"@"), QStringLiteral("0"));
+    row("text section second: negatives keep the first", -2, QStringLiteral("0.00;@"), QStringLiteral("-2.00"));
+    row("text through a second text section", QStringLiteral("abc"), QStringLiteral("0.00;@"), QStringLiteral("abc"));
+    row("text without a text section", QStringLiteral("abc"), QStringLiteral("0;-0;0"), QStringLiteral("abc"));
+    row("text through literals only", QStringLiteral("abc"), QStringLiteral("0;-0;0;\"x\""), QStringLiteral("x"));
+    row("number through a lone text section", -12.5, QStringLiteral("\"<\"@\">\""), QStringLiteral("-12.5"));
+    // sections chosen by condition
+    row("condition not met, plain second section", -5, QStringLiteral("[>100]\"big\";0"), QStringLiteral("-5"));
+    row("no section's condition met", 5, QStringLiteral("[>100]0;[<-100]0"), QString(11, QLatin1Char('#')));
+    row("second condition met", 50, QStringLiteral("[>100]\"big\";[>10]\"mid\";\"small\""), QStringLiteral("mid"));
+    row("neither condition: third section", 0, QStringLiteral("[>100]\"big\";[<0]\"neg\";\"other\""), QStringLiteral("other"));
+    const QString colours = QStringLiteral("[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General\\ ");
+    row("General text section", QStringLiteral("foo"), colours, QStringLiteral("foo "));
+    row("General conditional, second", 30, colours, QStringLiteral("30"));
+    row("General conditional, third", 7.5, colours, QStringLiteral("7.5"));
     row("boolean", true, QStringLiteral("General"), QStringLiteral("TRUE"));
     row("typed boolean", QStringLiteral("false"), QStringLiteral("General"), QStringLiteral("FALSE"));
 }

@@ -11,11 +11,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <zip.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -74,6 +79,34 @@ bool replacePart(const QString &path, const char *part, const QByteArray &conten
     return zip_close(z) == 0;
 }
 
+// An .xls of our own with a number at (3, 2) under format, whose NUMBER
+// record (row, column, format, value) `edit` then changes as damage would.
+QString xlsWithDamagedNumber(const QTemporaryDir &dir, const QString &format, const std::function<void(char *record)> &edit)
+{
+    const QString path = dir.filePath(QStringLiteral("damaged.xls"));
+    {
+        ExcelApplication excel;
+        Workbook &book = excel.WorkBooks().Add();
+        Worksheet &sheet = book.WorkSheets(1);
+        sheet.Cells(1, 1).SetValue(QStringLiteral("市场"));
+        sheet.Cells(3, 2).SetNumberFormat(format);
+        sheet.Cells(3, 2).SetValue(1.5);  // the one NUMBER record
+        sheet.Cells(4, 256).SetValue(2);
+        book.SaveAs(path, int(XlFileFormat::xlExcel8));
+    }
+    CompoundFile cf = CompoundFile::read(readFile(path), path);
+    QByteArray &stream = cf.entries[size_t(cf.child(0, QStringLiteral("Workbook")))].data;
+    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + pos);
+        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + pos + 2);
+        if (type == 0x0203 && qFromLittleEndian<quint16>(stream.constData() + pos + 4) == 2)
+            edit(stream.data() + pos + 4);
+        pos += 4 + length;
+    }
+    writeFile(path, cf.write());
+    return path;
+}
+
 }  // namespace
 
 class tst_WorkbookFiles : public QObject {
@@ -91,6 +124,10 @@ private slots:
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
     void xlsCellsBeyondItsColumnsAreDropped();
+    void durationsIn1904KeepTheirSign_data();
+    void durationsIn1904KeepTheirSign();
+    void nonFiniteNumbersShowAsAnError_data();
+    void nonFiniteNumbersShowAsAnError();
     void moreCellsThanCanBeReadAreNotSaved();
     void damagedBytesGiveErrorsOnly();
 
@@ -310,39 +347,125 @@ void tst_WorkbookFiles::hugeRowNumbersStaySparse()
 void tst_WorkbookFiles::xlsCellsBeyondItsColumnsAreDropped()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("wide.xls"));
-    {
-        ExcelApplication excel;
-        Workbook &book = excel.WorkBooks().Add();
-        Worksheet &sheet = book.WorkSheets(1);
-        sheet.Cells(1, 1).SetValue(QStringLiteral("市场"));
-        sheet.Cells(3, 2).SetValue(1.5);  // the one NUMBER record
-        sheet.Cells(4, 256).SetValue(2.5);
-        book.SaveAs(path, int(XlFileFormat::xlExcel8));
-    }
-    CompoundFile cf = CompoundFile::read(readFile(path), path);
-    QByteArray &stream = cf.entries[size_t(cf.child(0, QStringLiteral("Workbook")))].data;
-    int moved = 0;
-    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
-        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + pos);
-        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + pos + 2);
-        if (type == 0x0203 && qFromLittleEndian<quint16>(stream.constData() + pos + 4) == 2) {  // the cell of row 3
-            qToLittleEndian<quint16>(16000, stream.data() + pos + 6);
-            ++moved;
-        }
-        pos += 4 + length;
-    }
-    QCOMPARE(moved, 1);
-    writeFile(path, cf.write());
+    const QString path = xlsWithDamagedNumber(dir, QStringLiteral("General"), [](char *record) {
+        qToLittleEndian<quint16>(16000, record + 2);  // the column
+    });
     ExcelApplication excel;
     Worksheet &sheet = excel.WorkBooks().Open(path).WorkSheets(1);
     QCOMPARE(sheet.UsedRange().Columns().Count(), 256);
     QCOMPARE(sheet.UsedRange().Rows().Count(), 4);
-    QCOMPARE(sheet.Cells(4, 256).Text(), QStringLiteral("2.5"));
+    QCOMPARE(sheet.Cells(4, 256).Text(), QStringLiteral("2"));
     int row = 0, column = 0, cells = 0;
     while (sheet.NextUsedCell(row, column))
         ++cells;
     QCOMPARE(cells, 2);
+}
+
+void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const QString &format : {QStringLiteral("General"), QStringLiteral("yyyy-mm-dd"), QStringLiteral("[h]:mm"),
+                                  QStringLiteral("# ?/?"), QStringLiteral("?/?"), QStringLiteral("0.00E+00"),
+                                  QStringLiteral("#,##0.00"), QStringLiteral("[>100]0;[<0]0;0")}) {
+        QTest::newRow(qPrintable(format + QStringLiteral(", NaN"))) << format << nan;
+        QTest::newRow(qPrintable(format + QStringLiteral(", -infinity"))) << format << -inf;
+    }
+}
+
+namespace {
+
+struct Duration {
+    const char *name;
+    double value;
+    const char *format;
+    const char *text;  // in a workbook of the 1904 date system
+};
+
+const Duration durations[] = {
+    {"hours", -1.2, "[HH]", "-28"},
+    {"hours, minutes, seconds", -1.2, "[h]:mm:ss", "-28:48:00"},
+    {"minutes", -0.5, "[mm]:ss", "-720:00"},
+    {"seconds", -0.001, "[ss]", "-86"},
+    {"a section of its own", -1.5, "[h]:mm;\"minus \"[h]:mm", "minus 36:00"},
+    {"with a calendar part", -1.5, "d [h]", "###########"},
+    {"a time of day", -0.25, "hh:mm", "###########"},
+    {"above zero", 1.5, "[h]:mm", "36:00"},
+};
+
+}  // namespace
+
+void tst_WorkbookFiles::durationsIn1904KeepTheirSign_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(durations)); ++i)
+        QTest::newRow(durations[i].name) << i + 1;
+}
+
+// A 1904 workbook written by openpyxl, read and after a round trip through
+// either kind of file (the 1900 system's rows are in tst_excelapplication).
+void tst_WorkbookFiles::durationsIn1904KeepTheirSign()
+{
+    QFETCH(int, row);
+    if (!WorkbookSamples::havePythonModule("openpyxl"))
+        QSKIP("python3-openpyxl is not installed (scripts/debian-packages.txt lists it)");
+    const QString path = m_dir.filePath(QStringLiteral("durations-1904.xlsx"));
+    if (!QFile::exists(path)) {
+        QString cells;
+        for (const Duration &d : durations)
+            cells += QStringLiteral("(%1, r'%2'),").arg(d.value).arg(QString::fromUtf8(d.format));
+        QProcess p;
+        p.start(WorkbookSamples::python(), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+book = openpyxl.Workbook()
+book.epoch = CALENDAR_MAC_1904
+for row, (value, code) in enumerate([%1], start=1):
+    book.active.cell(row, 1, value).number_format = code
+book.save(sys.argv[1])
+)PY").arg(cells), path});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+    const QString text = QString::fromUtf8(durations[row - 1].text);
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(path);
+    QCOMPARE(book.WorkSheets(1).Cells(row, 1).Text(), text);
+    for (int kind : {int(XlFileFormat::xlExcel8), int(XlFileFormat::xlOpenXMLWorkbook)}) {
+        QTemporaryDir dir;
+        book.SaveAs(dir.filePath(QStringLiteral("again")), kind);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(dir.filePath(QStringLiteral("again"))).WorkSheets(1).Cells(row, 1).Text(), text);
+    }
+}
+
+// A NaN or an infinity in a NUMBER record: no spreadsheet value, so no format
+// applies; it is the error a calculation giving one would show.
+void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QTemporaryDir dir;
+    const QString path = xlsWithDamagedNumber(dir, format, [value](char *record) {
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        qToLittleEndian<quint64>(bits, record + 6);
+    });
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(path);
+    Range cell = book.WorkSheets(1).Cells(3, 2);
+    QCOMPARE(cell.NumberFormat(), format);
+    QCOMPARE(cell.Text(), QStringLiteral("#NUM!"));
+    QCOMPARE(cell.Value(), QVariant(QStringLiteral("#NUM!")));
+    // written as that error, in either kind of file
+    for (int kind : {int(XlFileFormat::xlExcel8), int(XlFileFormat::xlOpenXMLWorkbook)}) {
+        book.SaveAs(dir.filePath(QStringLiteral("again")), kind);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(dir.filePath(QStringLiteral("again"))).WorkSheets(1).Cells(3, 2).Text(), QStringLiteral("#NUM!"));
+    }
+    // and no such value goes into a cell by hand
+    QVERIFY_THROWS_EXCEPTION(EWorkbookError, cell.SetValue(value));
 }
 
 void tst_WorkbookFiles::moreCellsThanCanBeReadAreNotSaved()
