@@ -59,14 +59,21 @@ Range::Range(Worksheet *sheet, int top, int left, int bottom, int right)
 {
 }
 
-QVariant Range::Value() const
+const Cell *Range::topLeft() const
 {
     if (m_bottom < m_top)
+        return nullptr;
+    const auto &cells = m_sheet->m_data->cells;
+    const auto it = cells.find(SheetData::key(m_top, m_left));
+    return it == cells.end() ? nullptr : &it->second;
+}
+
+QVariant Range::Value() const
+{
+    const Cell *cell = topLeft();
+    if (!cell)
         return {};
-    const auto it = m_sheet->m_data->cells.find(SheetData::key(m_top, m_left));
-    if (it == m_sheet->m_data->cells.end())
-        return {};
-    const Cell &c = it->second;
+    const Cell &c = *cell;
     switch (c.kind) {
     case Cell::Kind::Number: return c.number;
     case Cell::Kind::Boolean: return c.number != 0;
@@ -131,12 +138,10 @@ void Range::SetValue(const QVariant &value)
 
 QString Range::Text() const
 {
-    if (m_bottom < m_top)
+    const Cell *cell = topLeft();
+    if (!cell)
         return {};
-    const auto it = m_sheet->m_data->cells.find(SheetData::key(m_top, m_left));
-    if (it == m_sheet->m_data->cells.end())
-        return {};
-    const Cell &c = it->second;
+    const Cell &c = *cell;
     const BookData &book = *m_sheet->m_book->m_data;
     switch (c.kind) {
     case Cell::Kind::Number: return NumberFormat::number(c.number, book.formatOf(c.xf), book.date1904);
@@ -150,10 +155,9 @@ QString Range::Text() const
 
 QString Range::NumberFormat() const
 {
-    const SheetData &sheet = *m_sheet->m_data;
     const BookData &book = *m_sheet->m_book->m_data;
-    const auto it = sheet.cells.find(SheetData::key(m_top, m_left));
-    int xf = it != sheet.cells.end() ? it->second.xf : sheet.columnXf(m_left);
+    const Cell *cell = topLeft();
+    const int xf = cell ? cell->xf : m_sheet->m_data->columnXf(m_left);
     return book.formatOf(xf < 0 ? book.defaultXf : xf);
 }
 

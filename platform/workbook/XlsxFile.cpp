@@ -1,157 +1,26 @@
 #include "platform/workbook/XlsxFile.h"
 
 #include "platform/workbook/EWorkbookError.h"
+#include "platform/workbook/SharedStrings.h"
+#include "platform/workbook/XlsxPackage.h"
+#include "platform/workbook/XmlRewrite.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QHash>
-#include <QTemporaryDir>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <zip.h>
-
 #include <charconv>
-#include <list>
-#include <QFile>
-#include <QSet>
-#include <functional>
 
 namespace {
 
+using namespace XlsxPackage;
+
 const QString nsRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString nsMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-const QString nsPkgRel = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-const QString relTypeBase = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-
-EWorkbookError broken(const QString &name, const QString &why)
-{
-    return EWorkbookError(QStringLiteral("“%1”不是可读的 .xlsx 工作簿: %2").arg(name, why));
-}
-
-// Read access to the zip with a bound on what all parts together may expand
-// to, so that a small file cannot make us inflate gigabytes.
-class ZipReader {
-public:
-    ZipReader(const QByteArray &bytes, const QString &name) : m_name(name)
-    {
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
-        if (src)
-            m_zip = zip_open_from_source(src, ZIP_RDONLY, &err);
-        if (!m_zip) {
-            const QString why = QString::fromUtf8(zip_error_strerror(&err));
-            if (src)
-                zip_source_free(src);
-            zip_error_fini(&err);
-            throw broken(name, QStringLiteral("zip 结构损坏 (%1)").arg(why));
-        }
-        zip_error_fini(&err);
-        // deflate reaches about 1:1000 at most; real workbooks stay far below 1:200
-        m_budget = std::min<qint64>((qint64(64) << 20) + qint64(bytes.size()) * 200, qint64(1) << 30);
-    }
-    ~ZipReader()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    ZipReader(const ZipReader &) = delete;
-    ZipReader &operator=(const ZipReader &) = delete;
-
-    bool has(const QString &part) const { return locate(part) >= 0; }
-
-    QByteArray read(const QString &part)
-    {
-        const zip_int64_t index = locate(part);
-        if (index < 0)
-            throw broken(m_name, QStringLiteral("缺少部件 %1").arg(part));
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
-        if (!f) {
-            const int code = zip_error_code_zip(zip_get_error(m_zip));
-            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-                throw EWorkbookError(QStringLiteral("“%1”已加密，不能读取").arg(m_name));
-            throw broken(m_name, QStringLiteral("部件 %1 无法解压").arg(part));
-        }
-        QByteArray out;
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-            if (n < 0) {
-                zip_fclose(f);
-                throw broken(m_name, QStringLiteral("部件 %1 数据损坏").arg(part));
-            }
-            if (n == 0)
-                break;
-            m_budget -= n;
-            if (m_budget < 0) {
-                zip_fclose(f);
-                throw broken(m_name, QStringLiteral("解压后的数据与文件大小不成比例（疑为压缩炸弹）"));
-            }
-            out.append(buf, qsizetype(n));
-        }
-        zip_fclose(f);
-        return out;
-    }
-
-private:
-    zip_int64_t locate(const QString &part) const
-    {
-        const QByteArray n = part.toUtf8();
-        zip_int64_t i = zip_name_locate(m_zip, n.constData(), 0);
-        return i >= 0 ? i : zip_name_locate(m_zip, n.constData(), ZIP_FL_NOCASE);
-    }
-    QString m_name;
-    zip_t *m_zip = nullptr;
-    qint64 m_budget = 0;
-};
-
-// Part names: "xl/workbook.xml"; a target is relative to its source's folder.
-QString resolve(const QString &sourcePart, const QString &target)
-{
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    const int slash = sourcePart.lastIndexOf(QLatin1Char('/'));
-    const QString dir = slash < 0 ? QString() : sourcePart.left(slash + 1);
-    return QDir::cleanPath(dir + target);
-}
-
-QString relsOf(const QString &part)
-{
-    const int slash = part.lastIndexOf(QLatin1Char('/'));
-    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-struct Relationship {
-    QString id, type, target;  // target resolved to a part name
-};
-
-std::vector<Relationship> readRels(ZipReader &zip, const QString &part)
-{
-    std::vector<Relationship> out;
-    const QString rels = relsOf(part);
-    if (!zip.has(rels))
-        return out;
-    QXmlStreamReader x(zip.read(rels));
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
-            const auto a = x.attributes();
-            if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
-                out.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                               resolve(part, a.value(QLatin1String("Target")).toString())});
-        }
-    }
-    return out;
-}
-
-QString relTarget(const std::vector<Relationship> &rels, const QString &typeSuffix)
-{
-    for (const auto &r : rels)
-        if (r.type.endsWith(QLatin1Char('/') + typeSuffix))
-            return r.target;
-    return {};
-}
+const QString stringsType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+const QString stylesType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
 
 // "_x000D_" and the like stand for characters XML cannot carry.
 QString unescapeText(const QString &s)
@@ -463,37 +332,8 @@ QString numberText(double v)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-// Shared strings of the written file: those of the original, then new ones.
-class StringTable {
-public:
-    StringTable() = default;
-    // The original table keeps every entry at its place, repeated texts
-    // included, since the sheets left as they are refer to them by position.
-    explicit StringTable(const std::vector<QString> &original) : m_strings(original), m_uses(int(original.size()))
-    {
-        for (size_t i = m_strings.size(); i-- > 0;)
-            m_index.insert(m_strings[i], int(i));
-    }
-    void add(const QString &s)
-    {
-        if (!m_index.contains(s)) {
-            m_index.insert(s, int(m_strings.size()));
-            m_strings.push_back(s);
-        }
-        ++m_uses;
-    }
-    int indexOf(const QString &s) const { return m_index.value(s, -1); }
-    const std::vector<QString> &strings() const { return m_strings; }
-    int uses() const { return m_uses; }
-
-private:
-    QHash<QString, int> m_index;
-    std::vector<QString> m_strings;
-    int m_uses = 0;
-};
-
 // px: the prefix the part gives the main namespace ("x:"), empty where it is the default.
-void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings, const QString &px)
+void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const SharedStrings &strings, const QString &px)
 {
     w.writeStartElement(px + QStringLiteral("c"));
     w.writeAttribute(QStringLiteral("r"), cellRef(row, col));
@@ -518,7 +358,7 @@ void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const St
     w.writeEndElement();
 }
 
-void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings, const QString &px = QString())
+void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const SharedStrings &strings, const QString &px = QString())
 {
     w.writeStartElement(px + QStringLiteral("sheetData"));
     int openRow = 0;
@@ -571,57 +411,8 @@ QString dimensionOf(const SheetData &sheet)
          + cellRef(SheetData::rowOf(sheet.cells.rbegin()->first), right);
 }
 
-// What to do with an element met while copying a part.
-enum class Take {
-    Copy,          // as it is
-    Drop,          // leave it and its children out (replacements may have been written)
-    StartWritten,  // its start tag was written anew; children and end are copied
-};
-
-// Copies an XML part token by token; `element` is called at every start
-// element; `closing` is called before each end element is written.
-QString prefixOf(const QXmlStreamReader &r)
-{
-    return r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
-}
-
-QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
-                      const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {})
-{
-    QByteArray out;
-    QXmlStreamReader r(xml);
-    // names and namespace declarations are copied as written, prefixes included
-    r.setNamespaceProcessing(false);
-    QXmlStreamWriter w(&out);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            const Take take = element(r, w);
-            if (take == Take::Drop)
-                r.skipCurrentElement();
-            if (take != Take::Copy)
-                continue;
-        }
-        if (r.isEndElement() && closing)
-            closing(r, w);
-        if (r.isStartDocument()) {
-            w.writeStartDocument(QStringLiteral("1.0"), true);
-            continue;
-        }
-        if (r.isStartElement()) {
-            w.writeStartElement(r.qualifiedName().toString());
-            w.writeAttributes(r.attributes());
-        } else if (!r.isDTD() && !r.hasError()) {
-            w.writeCurrentToken(r);
-        }
-    }
-    if (r.hasError())
-        throw EWorkbookError(QStringLiteral("无法改写工作簿部件: %1").arg(r.errorString()));
-    return out;
-}
-
 // A changed sheet: its settings copied, its cells, dimension and columns written anew.
-QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, const StringTable &strings)
+QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, const SharedStrings &strings)
 {
     bool colsDone = !sheet.columnsChanged;
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
@@ -650,7 +441,7 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
     });
 }
 
-QByteArray freshSheet(const SheetData &sheet, const StringTable &strings, bool selected)
+QByteArray freshSheet(const SheetData &sheet, const SharedStrings &strings, bool selected)
 {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -800,7 +591,7 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
     });
 }
 
-QByteArray writeStrings(const StringTable &strings, const QByteArray &original, int originalCount)
+QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original)
 {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -836,7 +627,7 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
         if (r.name() != QLatin1String("sst"))
             return;
-        for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
+        for (size_t i = strings.originalCount(); i < strings.strings().size(); ++i) {
             const QString &s = strings.strings()[i];
             xw.writeStartElement(prefixOf(r) + QStringLiteral("si"));
             xw.writeStartElement(prefixOf(r) + QStringLiteral("t"));
@@ -849,126 +640,11 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
     });
 }
 
-class ZipWriter {
-public:
-    // Starts from the original archive (entries not touched are copied as
-    // they are, compressed data included) or from nothing.
-    explicit ZipWriter(const QByteArray &original)
-    {
-        if (!m_dir.isValid())
-            throw EWorkbookError(QStringLiteral("无法创建临时文件夹"));
-        m_path = m_dir.filePath(QStringLiteral("book.zip"));
-        int flags = ZIP_CREATE | ZIP_TRUNCATE;
-        if (!original.isEmpty()) {
-            QFile f(m_path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
-                throw EWorkbookError(QStringLiteral("无法写入临时文件"));
-            flags = 0;
-        }
-        int err = 0;
-        m_zip = zip_open(m_path.toLocal8Bit().constData(), flags, &err);
-        if (!m_zip)
-            throw EWorkbookError(QStringLiteral("无法创建 zip 文件 (错误 %1)").arg(err));
-    }
-    ~ZipWriter()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    void put(const QString &part, const QByteArray &data)
-    {
-        m_data.push_back(data);  // libzip reads the buffer when closing
-        const QByteArray &kept = m_data.back();
-        zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-        const zip_int64_t index = src ? zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (src)
-                zip_source_free(src);
-            throw EWorkbookError(QStringLiteral("无法写入部件 %1").arg(part));
-        }
-        // the fastest deflate: sheet XML shrinks nearly as well, in a fraction of the time
-        zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    }
-    void remove(const QString &part)
-    {
-        const zip_int64_t i = zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
-        if (i >= 0)
-            zip_delete(m_zip, zip_uint64_t(i));
-    }
-    QByteArray finish()
-    {
-        if (zip_close(m_zip) < 0)
-            throw EWorkbookError(QStringLiteral("无法完成 zip 文件: %1").arg(QString::fromUtf8(zip_strerror(m_zip))));
-        m_zip = nullptr;
-        QFile f(m_path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EWorkbookError(QStringLiteral("无法读取临时文件"));
-        return f.readAll();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    zip_t *m_zip = nullptr;
-    std::list<QByteArray> m_data;
-};
-
-QByteArray contentTypes(const std::vector<QString> &sheetParts)
-{
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
-    w.writeDefaultNamespace(ns);
-    w.writeStartElement(ns, QStringLiteral("Types"));
-    auto def = [&](const char *ext, const char *type) {
-        w.writeEmptyElement(ns, QStringLiteral("Default"));
-        w.writeAttribute(QStringLiteral("Extension"), QString::fromLatin1(ext));
-        w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-    };
-    def("rels", "application/vnd.openxmlformats-package.relationships+xml");
-    def("xml", "application/xml");
-    auto over = [&](const QString &part, const char *type) {
-        w.writeEmptyElement(ns, QStringLiteral("Override"));
-        w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
-        w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-    };
-    over(QStringLiteral("xl/workbook.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
-    for (const QString &p : sheetParts)
-        over(p, "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-    over(QStringLiteral("xl/styles.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
-    over(QStringLiteral("xl/sharedStrings.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
-    w.writeEndElement();
-    w.writeEndDocument();
-    return out;
-}
-
-QByteArray relsXml(const std::vector<std::pair<QString, QString>> &typeAndTarget)
-{
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeDefaultNamespace(nsPkgRel);
-    w.writeStartElement(nsPkgRel, QStringLiteral("Relationships"));
-    int id = 0;
-    for (const auto &[type, target] : typeAndTarget) {
-        w.writeEmptyElement(nsPkgRel, QStringLiteral("Relationship"));
-        w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(++id));
-        w.writeAttribute(QStringLiteral("Type"), type.startsWith(QLatin1String("http")) ? type : relTypeBase + type);
-        w.writeAttribute(QStringLiteral("Target"), target);
-    }
-    w.writeEndElement();
-    w.writeEndDocument();
-    return out;
-}
-
 QByteArray writeFresh(const BookData &book)
 {
-    StringTable strings;
+    SharedStrings strings;
     for (const auto &sheet : book.sheets)
-        for (const auto &kv : sheet->cells)
-            if (kv.second.kind == Cell::Kind::Text)
-                strings.add(kv.second.text);
+        strings.addCells(*sheet);
     ZipWriter zip{QByteArray()};
     std::vector<QString> sheetParts;
     std::vector<std::pair<QString, QString>> wbRels;
@@ -1005,135 +681,126 @@ QByteArray writeFresh(const BookData &book)
     zip.put(QStringLiteral("xl/workbook.xml"), wb);
     zip.put(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml(wbRels));
     zip.put(QStringLiteral("xl/styles.xml"), freshStyles(book));
-    zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray(), 0));
+    zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray()));
     return zip.finish();
 }
 
-// Adds an Override to [Content_Types].xml or drops the ones for `dropParts`.
-QByteArray editContentTypes(const QByteArray &xml, const QSet<QString> &dropParts,
-                            const std::vector<std::pair<QString, QString>> &addParts)
+// ---- editing: a workbook saved over the .xlsx it was read from ----
+
+// The file's string table with the texts of the sheets whose cells changed.
+SharedStrings editedStrings(ZipReader &src, const Package &pkg, const BookData &book)
 {
-    return rewriteXml(xml, [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-        return r.name() == QLatin1String("Override")
-                && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower())
-            ? Take::Drop : Take::Copy;
-    }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-        if (r.name() == QLatin1String("Types"))
-            for (const auto &[part, type] : addParts) {
-                w.writeEmptyElement(prefixOf(r) + QStringLiteral("Override"));
-                w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
-                w.writeAttribute(QStringLiteral("ContentType"), type);
-            }
-    });
+    std::vector<QString> original;
+    if (!pkg.stringsPart.isEmpty() && src.has(pkg.stringsPart))
+        original = readSharedStrings(src, pkg.stringsPart, book.fileName);
+    const quint32 uses = quint32(original.size());
+    SharedStrings strings(std::move(original), uses);
+    for (const auto &sheet : book.sheets)
+        if (sheet->cellsChanged)
+            strings.addCells(*sheet);
+    return strings;
+}
+
+// A part the workbook gains: written and made known to the package.
+void addPart(ZipWriter &zip, PackageEdits &edits, const QString &target, const QString &type, const QString &relType,
+             const QByteArray &content)
+{
+    const QString part = QStringLiteral("xl/") + target;
+    zip.put(part, content);
+    edits.addTypes.emplace_back(part, type);
+    edits.addRels.emplace_back(relType, target);
+}
+
+void writeEditedStrings(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const SharedStrings &strings)
+{
+    if (!strings.grew())
+        return;
+    if (pkg.stringsPart.isEmpty() || !src.has(pkg.stringsPart))
+        addPart(zip, edits, QStringLiteral("sharedStrings.xml"), stringsType, QStringLiteral("sharedStrings"),
+                writeStrings(strings, QByteArray()));
+    else
+        zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart)));
+}
+
+void writeEditedStyles(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const BookData &book)
+{
+    if (int(book.xfs.size()) <= book.originalXfCount && book.addedNumFmts.empty())
+        return;
+    if (pkg.stylesPart.isEmpty() || !src.has(pkg.stylesPart))
+        addPart(zip, edits, QStringLiteral("styles.xml"), stylesType, QStringLiteral("styles"), freshStyles(book));
+    else
+        zip.put(pkg.stylesPart, appendStyles(src.read(pkg.stylesPart), book));
+}
+
+// calcChain lists formula cells by position; after any change it may name cells that are gone.
+void dropCalcChain(ZipWriter &zip, PackageEdits &edits, const Package &pkg)
+{
+    const QString calcChain = relTarget(pkg.workbookRels, QStringLiteral("calcChain"));
+    if (calcChain.isEmpty())
+        return;
+    zip.remove(calcChain);
+    edits.dropTypes.insert(calcChain.toLower());
+    for (const auto &r : pkg.workbookRels)
+        if (r.target == calcChain)
+            edits.dropRelIds.insert(r.id);
+}
+
+// The parts of the worksheets deleted here, and their entries in the workbook part.
+void dropRemovedSheets(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const BookData &book)
+{
+    QSet<int> kept;
+    for (const auto &sheet : book.sheets)
+        kept.insert(sheet->originalIndex);
+    QSet<QString> removedIds;
+    for (size_t i = 0; i < pkg.sheets.size(); ++i)
+        if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
+            removedIds.insert(pkg.sheets[i].relId);
+            edits.dropRelIds.insert(pkg.sheets[i].relId);
+            edits.dropTypes.insert(pkg.sheets[i].part.toLower());
+            zip.remove(pkg.sheets[i].part);
+            zip.remove(relsOf(pkg.sheets[i].part));
+        }
+    zip.put(pkg.workbookPart, rewriteXml(src.read(pkg.workbookPart), [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
+        if (r.name() == QLatin1String("sheet")) {
+            for (const auto &a : r.attributes())
+                if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
+                    return Take::Drop;
+        } else if (r.name() == QLatin1String("definedName")) {
+            // names local to a sheet count sheets by position, which changed
+            return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
+        } else if (r.name() == QLatin1String("workbookView")) {
+            w.writeEmptyElement(r.qualifiedName().toString());
+            for (const auto &a : r.attributes())
+                if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
+                    w.writeAttribute(a);
+            return Take::Drop;
+        }
+        return Take::Copy;
+    }));
 }
 
 QByteArray writeEdited(const BookData &book)
 {
     ZipReader src(book.original, book.fileName);
     const Package pkg = readPackage(src, nullptr, book.fileName);
-    std::vector<QString> originalStrings;
-    if (!pkg.stringsPart.isEmpty() && src.has(pkg.stringsPart))
-        originalStrings = readSharedStrings(src, pkg.stringsPart, book.fileName);
-    StringTable strings(originalStrings);
-    const size_t originalCount = strings.strings().size();
-    bool anyChanged = false;
-    for (const auto &sheet : book.sheets) {
-        anyChanged |= sheet->changed();
-        if (sheet->cellsChanged)
-            for (const auto &kv : sheet->cells)
-                if (kv.second.kind == Cell::Kind::Text)
-                    strings.add(kv.second.text);
-    }
+    const SharedStrings strings = editedStrings(src, pkg, book);
     ZipWriter zip(book.original);
-    QSet<QString> dropTypes;  // part names, lower case
-    std::vector<std::pair<QString, QString>> addTypes;
-    QSet<QString> dropRelIds;
-    std::vector<std::pair<QString, QString>> addRels;
-
+    PackageEdits edits;
+    bool anyChanged = false;
     for (const auto &sheet : book.sheets) {
         if (!sheet->changed())
             continue;
+        anyChanged = true;
         const QString part = pkg.sheets.at(size_t(sheet->originalIndex)).part;
         zip.put(part, rewriteSheet(src.read(part), *sheet, strings));
     }
-    if (strings.strings().size() > originalCount) {
-        if (pkg.stringsPart.isEmpty() || !src.has(pkg.stringsPart)) {
-            zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray(), 0));
-            addTypes.emplace_back(QStringLiteral("xl/sharedStrings.xml"),
-                                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
-            addRels.emplace_back(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml"));
-        } else {
-            zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart), int(originalCount)));
-        }
-    }
-    if (int(book.xfs.size()) > book.originalXfCount || !book.addedNumFmts.empty()) {
-        if (pkg.stylesPart.isEmpty() || !src.has(pkg.stylesPart)) {
-            zip.put(QStringLiteral("xl/styles.xml"), freshStyles(book));
-            addTypes.emplace_back(QStringLiteral("xl/styles.xml"),
-                                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"));
-            addRels.emplace_back(QStringLiteral("styles"), QStringLiteral("styles.xml"));
-        } else {
-            zip.put(pkg.stylesPart, appendStyles(src.read(pkg.stylesPart), book));
-        }
-    }
-    // calcChain lists formula cells by position; after any change it may name cells that are gone
-    const QString calcChain = relTarget(pkg.workbookRels, QStringLiteral("calcChain"));
-    if (anyChanged && !calcChain.isEmpty()) {
-        zip.remove(calcChain);
-        dropTypes.insert(calcChain.toLower());
-        for (const auto &r : pkg.workbookRels)
-            if (r.target == calcChain)
-                dropRelIds.insert(r.id);
-    }
-    if (book.sheetsRemoved) {
-        QSet<int> kept;
-        for (const auto &sheet : book.sheets)
-            kept.insert(sheet->originalIndex);
-        QSet<QString> removedIds;
-        for (size_t i = 0; i < pkg.sheets.size(); ++i)
-            if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
-                removedIds.insert(pkg.sheets[i].relId);
-                dropRelIds.insert(pkg.sheets[i].relId);
-                dropTypes.insert(pkg.sheets[i].part.toLower());
-                zip.remove(pkg.sheets[i].part);
-                zip.remove(relsOf(pkg.sheets[i].part));
-            }
-        zip.put(pkg.workbookPart, rewriteXml(src.read(pkg.workbookPart), [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-            if (r.name() == QLatin1String("sheet")) {
-                for (const auto &a : r.attributes())
-                    if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
-                        return Take::Drop;
-            } else if (r.name() == QLatin1String("definedName")) {
-                // names local to a sheet count sheets by position, which changed
-                return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
-            } else if (r.name() == QLatin1String("workbookView")) {
-                w.writeEmptyElement(r.qualifiedName().toString());
-                for (const auto &a : r.attributes())
-                    if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
-                        w.writeAttribute(a);
-                return Take::Drop;
-            }
-            return Take::Copy;
-        }));
-    }
-    if (!dropTypes.isEmpty() || !addTypes.empty())
-        zip.put(QStringLiteral("[Content_Types].xml"), editContentTypes(src.read(QStringLiteral("[Content_Types].xml")), dropTypes, addTypes));
-    if (!dropRelIds.isEmpty() || !addRels.empty()) {
-        const QString rels = relsOf(pkg.workbookPart);
-        int next = 1000;
-        zip.put(rels, rewriteXml(src.read(rels), [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString())
-                ? Take::Drop : Take::Copy;
-        }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-            if (r.name() == QLatin1String("Relationships"))
-                for (const auto &[type, target] : addRels) {
-                    w.writeEmptyElement(prefixOf(r) + QStringLiteral("Relationship"));
-                    w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rIdQv%1").arg(++next));
-                    w.writeAttribute(QStringLiteral("Type"), relTypeBase + type);
-                    w.writeAttribute(QStringLiteral("Target"), target);
-                }
-        }));
-    }
+    writeEditedStrings(src, zip, edits, pkg, strings);
+    writeEditedStyles(src, zip, edits, pkg, book);
+    if (anyChanged)
+        dropCalcChain(zip, edits, pkg);
+    if (book.sheetsRemoved)
+        dropRemovedSheets(src, zip, edits, pkg, book);
+    edits.apply(src, zip, pkg.workbookPart);
     return zip.finish();
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The table of texts both kinds of file keep once, cells referring to them by
+// position: when writing, the table of the file edited (every entry at its
+// place, repeated texts included, since sheets left as they are refer to them
+// by position) and then the new texts. Internal to platform/workbook.
+
+#include "platform/workbook/BookData.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+class SharedStrings {
+public:
+    SharedStrings() = default;
+    // The table read from the file edited; uses is the number of references
+    // to it that the file recorded.
+    SharedStrings(std::vector<QString> original, quint32 uses);
+
+    // Counts one more cell of text s, adding s when new.
+    void add(const QString &s);
+    // Adds the text of every text cell of sheet.
+    void addCells(const SheetData &sheet);
+    // The position of s, the first where it is repeated; -1 when absent.
+    int indexOf(const QString &s) const { return m_index.value(s, -1); }
+
+    const std::vector<QString> &strings() const { return m_strings; }
+    // How many of strings() came from the file edited.
+    size_t originalCount() const { return m_originalCount; }
+    bool grew() const { return m_strings.size() > m_originalCount; }
+    quint32 uses() const { return m_uses; }
+
+private:
+    QHash<QString, int> m_index;
+    std::vector<QString> m_strings;
+    size_t m_originalCount = 0;
+    quint32 m_uses = 0;
+};
