@@ -551,7 +551,7 @@ QByteArray colInfos(const SheetData &sheet, const std::function<int(int)> &fileX
         const int width = c.width > 0 ? int(c.width * 256) : 2340;
         const int flags = c.raw.size() >= 10 ? u16(c.raw.constData() + 8) : (c.hidden ? 1 : 0);
         putRecord(out, rColInfo, Bytes().u16(c.first - 1).u16(std::min(c.last, 256) - 1).u16(width)
-                                     .u16(c.xf >= 0 ? fileXf(c.xf) : 15).u16(flags).u16(0).b);
+                                     .u16(c.xf >= 0 ? fileXf(c.xf) : XlsFile::styleXfs).u16(flags).u16(0).b);
     }
     return out;
 }
@@ -593,8 +593,8 @@ QByteArray xfRecord(int font, int fmt, bool style)
 
 QByteArray writeFresh(const BookData &book)
 {
-    // the cell formats go after the 15 style formats every .xls file starts with
-    auto fileXf = [](int xf) { return 15 + xf; };
+    // the cell formats go after the style formats every .xls file starts with
+    auto fileXf = [](int xf) { return XlsFile::styleXfs + xf; };
     SharedStrings strings;
     for (const auto &sheet : book.sheets) {
         checkXlsRange(*sheet);
@@ -614,7 +614,7 @@ QByteArray writeFresh(const BookData &book)
         putRecord(g, rFont, Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).b + xlString(QStringLiteral("Arial"), true));
     for (const auto &[id, code] : book.numFmts)
         putRecord(g, rFormat, Bytes().u16(id).b + xlString(code, false));
-    for (int k = 0; k < 15; ++k)
+    for (int k = 0; k < XlsFile::styleXfs; ++k)
         putRecord(g, rXf, xfRecord(0, 0, true));
     for (const Xf &x : book.xfs)
         putRecord(g, rXf, xfRecord(0, x.numFmt, false));
@@ -622,7 +622,7 @@ QByteArray writeFresh(const BookData &book)
     std::vector<qsizetype> boundAt;
     for (const auto &sheet : book.sheets) {
         boundAt.push_back(g.size() + 4);
-        putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(31), true));
+        putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(XlsFile::maxSheetName), true));
     }
     putRecord(g, 0x008C, Bytes().u16(1).u16(86).b);  // COUNTRY: United States interface, China settings
     g += sstRecords(strings, g.size());
@@ -836,7 +836,7 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
     const Globals g = readGlobals(stream, name, book.get());
     if (book->xfs.empty())
         book->xfs.push_back(Xf{});
-    book->defaultXf = book->xfs.size() > 15 ? 15 : 0;
+    book->defaultXf = book->xfs.size() > size_t(XlsFile::styleXfs) ? XlsFile::styleXfs : 0;
     book->originalXfCount = int(book->xfs.size());
     std::set<quint32> offsets;
     for (const BoundSheet &bs : g.sheets)

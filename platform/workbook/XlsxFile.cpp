@@ -103,22 +103,6 @@ bool parseRef(QStringView ref, int &row, int &column)
     return r >= 1;
 }
 
-QString columnName(int column)
-{
-    QString s;
-    while (column > 0) {
-        const int d = (column - 1) % 26;
-        s.prepend(QChar('A' + d));
-        column = (column - 1) / 26;
-    }
-    return s;
-}
-
-QString cellRef(int row, int column)
-{
-    return columnName(column) + QString::number(row);
-}
-
 double isoToSerial(const QString &text, bool date1904)
 {
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -325,90 +309,149 @@ Package readPackage(ZipReader &zip, BookData *book, const QString &name)
 
 // ---- writing ----
 
-QString numberText(double v)
+
+// Cells and shared strings are the bulk of a file: they are written as bytes
+// here, where a general XML writer takes most of the time of a save.
+
+void appendNumber(QByteArray &out, double v)
 {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    out.append(buf, qsizetype(r.ptr - buf));
 }
 
-// px: the prefix the part gives the main namespace ("x:"), empty where it is the default.
-void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const SharedStrings &strings, const QString &px)
+void appendInteger(QByteArray &out, qint64 v)
 {
-    w.writeStartElement(px + QStringLiteral("c"));
-    w.writeAttribute(QStringLiteral("r"), cellRef(row, col));
-    if (c.xf != 0)
-        w.writeAttribute(QStringLiteral("s"), QString::number(c.xf));
-    switch (c.kind) {
-    case Cell::Kind::Number: w.writeTextElement(px + QStringLiteral("v"), numberText(c.number)); break;
-    case Cell::Kind::Text:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
-        w.writeTextElement(px + QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
-        break;
-    case Cell::Kind::Boolean:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(px + QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case Cell::Kind::Error:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("e"));
-        w.writeTextElement(px + QStringLiteral("v"), c.text);
-        break;
-    case Cell::Kind::Blank: break;
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, qsizetype(r.ptr - buf));
+}
+
+// Text content in UTF-8; a carriage return as a reference, or reading would
+// turn it into a line feed.
+void appendText(QByteArray &out, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    for (const char ch : utf8) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += ch;
+        }
     }
-    w.writeEndElement();
 }
 
-void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const SharedStrings &strings, const QString &px = QString())
+void appendColumnName(QByteArray &out, int column)
 {
-    w.writeStartElement(px + QStringLiteral("sheetData"));
+    char buf[4];
+    int n = 0;
+    for (; column > 0; column = (column - 1) / 26)
+        buf[n++] = char('A' + (column - 1) % 26);
+    while (n > 0)
+        out += buf[--n];
+}
+
+// <si> of a shared string; px: the prefix the part gives the main namespace
+// ("x:"), empty where it is the default.
+void appendSharedString(QByteArray &out, const QString &s, const QByteArray &px)
+{
+    out += '<' + px + "si><" + px + 't';
+    if (s != s.trimmed())
+        out += " xml:space=\"preserve\"";
+    out += '>';
+    appendText(out, escapeText(s));
+    out += "</" + px + "t></" + px + "si>";
+}
+
+QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, const QByteArray &px)
+{
+    QByteArray out;
+    out.reserve(qsizetype(sheet.cells.size()) * 40 + 64);
+    const QByteArray c = '<' + px + "c r=\"", v = '<' + px + "v>", vEnd = "</" + px + "v></" + px + "c>";
+    const QByteArray rowStart = '<' + px + "row r=\"", rowEnd = "</" + px + "row>";
+    out += '<' + px + "sheetData>";
     int openRow = 0;
     for (const auto &[key, cell] : sheet.cells) {
         const int r = SheetData::rowOf(key);
         if (r != openRow) {
             if (openRow)
-                w.writeEndElement();
-            w.writeStartElement(px + QStringLiteral("row"));
-            w.writeAttribute(QStringLiteral("r"), QString::number(r));
+                out += rowEnd;
+            out += rowStart;
+            appendInteger(out, r);
+            out += "\">";
             openRow = r;
         }
-        writeCellXml(w, r, SheetData::columnOf(key), cell, strings, px);
+        out += c;
+        appendColumnName(out, SheetData::columnOf(key));
+        appendInteger(out, r);
+        out += '"';
+        if (cell.xf != 0) {
+            out += " s=\"";
+            appendInteger(out, cell.xf);
+            out += '"';
+        }
+        switch (cell.kind) {
+        case Cell::Kind::Number: out += '>' + v; appendNumber(out, cell.number); break;
+        case Cell::Kind::Text: out += " t=\"s\">" + v; appendInteger(out, strings.indexOf(cell.text)); break;
+        case Cell::Kind::Boolean: out += " t=\"b\">" + v + (cell.number != 0 ? '1' : '0'); break;
+        case Cell::Kind::Error: out += " t=\"e\">" + v; appendText(out, cell.text); break;
+        case Cell::Kind::Blank: out += "/>"; continue;
+        }
+        out += vEnd;
     }
     if (openRow)
-        w.writeEndElement();
-    w.writeEndElement();
+        out += rowEnd;
+    out += "</" + px + "sheetData>";
+    return out;
 }
 
-void writeCols(QXmlStreamWriter &w, const SheetData &sheet, const QString &px = QString())
+QByteArray colsXml(const SheetData &sheet, const QByteArray &px)
 {
+    QByteArray out;
     if (sheet.columns.empty())
-        return;
-    w.writeStartElement(px + QStringLiteral("cols"));
+        return out;
+    out += '<' + px + "cols>";
     for (const ColumnRange &r : sheet.columns) {
-        w.writeEmptyElement(px + QStringLiteral("col"));
-        w.writeAttribute(QStringLiteral("min"), QString::number(r.first));
-        w.writeAttribute(QStringLiteral("max"), QString::number(r.last));
-        w.writeAttribute(QStringLiteral("width"), numberText(r.width > 0 ? r.width : 9.140625));
-        if (r.xf >= 0)
-            w.writeAttribute(QStringLiteral("style"), QString::number(r.xf));
+        out += '<' + px + "col min=\"";
+        appendInteger(out, r.first);
+        out += "\" max=\"";
+        appendInteger(out, r.last);
+        out += "\" width=\"";
+        appendNumber(out, r.width > 0 ? r.width : 9.140625);
+        out += '"';
+        if (r.xf >= 0) {
+            out += " style=\"";
+            appendInteger(out, r.xf);
+            out += '"';
+        }
         if (r.hidden)
-            w.writeAttribute(QStringLiteral("hidden"), QStringLiteral("1"));
+            out += " hidden=\"1\"";
         if (r.width > 0)
-            w.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+            out += " customWidth=\"1\"";
+        out += "/>";
     }
-    w.writeEndElement();
+    out += "</" + px + "cols>";
+    return out;
 }
 
-QString dimensionOf(const SheetData &sheet)
+QByteArray dimensionOf(const SheetData &sheet)
 {
     if (sheet.cells.empty())
-        return QStringLiteral("A1");
+        return "A1";
     int left = 16384, right = 1;
     for (const auto &kv : sheet.cells) {
         left = std::min(left, SheetData::columnOf(kv.first));
         right = std::max(right, SheetData::columnOf(kv.first));
     }
-    return cellRef(SheetData::rowOf(sheet.cells.begin()->first), left) + QLatin1Char(':')
-         + cellRef(SheetData::rowOf(sheet.cells.rbegin()->first), right);
+    QByteArray out;
+    appendColumnName(out, left);
+    appendInteger(out, SheetData::rowOf(sheet.cells.begin()->first));
+    out += ':';
+    appendColumnName(out, right);
+    appendInteger(out, SheetData::rowOf(sheet.cells.rbegin()->first));
+    return out;
 }
 
 // A changed sheet: its settings copied, its cells, dimension and columns written anew.
@@ -420,11 +463,11 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
         const QString px = prefixOf(r);
         if (n == QLatin1String("dimension")) {
             w.writeEmptyElement(px + QStringLiteral("dimension"));
-            w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
+            w.writeAttribute(QStringLiteral("ref"), QString::fromLatin1(dimensionOf(sheet)));
             return Take::Drop;
         }
         if (n == QLatin1String("cols") && sheet.columnsChanged) {
-            writeCols(w, sheet, px);
+            writeRaw(w, colsXml(sheet, px.toUtf8()));
             colsDone = true;
             return Take::Drop;
         }
@@ -432,9 +475,9 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
             return Take::Drop;
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
-                writeCols(w, sheet, px);
+                writeRaw(w, colsXml(sheet, px.toUtf8()));
             colsDone = true;
-            writeSheetData(w, sheet, strings, px);
+            writeRaw(w, sheetDataXml(sheet, strings, px.toUtf8()));
             return Take::Drop;
         }
         return Take::Copy;
@@ -443,26 +486,15 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
 
 QByteArray freshSheet(const SheetData &sheet, const SharedStrings &strings, bool selected)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeDefaultNamespace(nsMain);
-    w.writeNamespace(nsRel, QStringLiteral("r"));
-    w.writeStartElement(nsMain, QStringLiteral("worksheet"));
-    w.writeEmptyElement(nsMain, QStringLiteral("dimension"));
-    w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
-    w.writeStartElement(nsMain, QStringLiteral("sheetViews"));
-    w.writeEmptyElement(nsMain, QStringLiteral("sheetView"));
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\""
+                     + nsMain.toUtf8() + "\" xmlns:r=\"" + nsRel.toUtf8() + "\"><dimension ref=\""
+                     + dimensionOf(sheet) + "\"/><sheetViews><sheetView";
     if (selected)
-        w.writeAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
-    w.writeAttribute(QStringLiteral("workbookViewId"), QStringLiteral("0"));
-    w.writeEndElement();
-    w.writeEmptyElement(nsMain, QStringLiteral("sheetFormatPr"));
-    w.writeAttribute(QStringLiteral("defaultRowHeight"), QStringLiteral("15"));
-    writeCols(w, sheet);
-    writeSheetData(w, sheet, strings);
-    w.writeEndElement();
-    w.writeEndDocument();
+        out += " tabSelected=\"1\"";
+    out += " workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    out += colsXml(sheet, QByteArray());
+    out += sheetDataXml(sheet, strings, QByteArray());
+    out += "</worksheet>";
     return out;
 }
 
@@ -593,25 +625,16 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
 
 QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
     if (original.isEmpty()) {
-        w.writeStartDocument(QStringLiteral("1.0"), true);
-        w.writeDefaultNamespace(nsMain);
-        w.writeStartElement(nsMain, QStringLiteral("sst"));
-        w.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
-        w.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
-        for (const QString &s : strings.strings()) {
-            w.writeStartElement(QStringLiteral("si"));
-            w.writeStartElement(QStringLiteral("t"));
-            if (s != s.trimmed())
-                w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            w.writeCharacters(escapeText(s));
-            w.writeEndElement();
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-        w.writeEndDocument();
+        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + nsMain.toUtf8()
+                         + "\" count=\"";
+        appendInteger(out, strings.uses());
+        out += "\" uniqueCount=\"";
+        appendInteger(out, qint64(strings.strings().size()));
+        out += "\">";
+        for (const QString &s : strings.strings())
+            appendSharedString(out, s, QByteArray());
+        out += "</sst>";
         return out;
     }
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
@@ -627,16 +650,10 @@ QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
         if (r.name() != QLatin1String("sst"))
             return;
-        for (size_t i = strings.originalCount(); i < strings.strings().size(); ++i) {
-            const QString &s = strings.strings()[i];
-            xw.writeStartElement(prefixOf(r) + QStringLiteral("si"));
-            xw.writeStartElement(prefixOf(r) + QStringLiteral("t"));
-            if (s != s.trimmed())
-                xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            xw.writeCharacters(escapeText(s));
-            xw.writeEndElement();
-            xw.writeEndElement();
-        }
+        QByteArray added;
+        for (size_t i = strings.originalCount(); i < strings.strings().size(); ++i)
+            appendSharedString(added, strings.strings()[i], prefixOf(r).toUtf8());
+        writeRaw(xw, added);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/workbook/EWorkbookError.h"
 
+#include <QIODevice>
+
 QString prefixOf(const QXmlStreamReader &r)
 {
     return r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
@@ -39,4 +41,10 @@ QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStream
     if (r.hasError())
         throw EWorkbookError(QStringLiteral("无法改写工作簿部件: %1").arg(r.errorString()));
     return out;
+}
+
+void writeRaw(QXmlStreamWriter &w, const QByteArray &xml)
+{
+    w.writeCharacters(QString());  // closes a start tag still open
+    w.device()->write(xml);
 }

@@ -26,3 +26,7 @@ QString prefixOf(const QXmlStreamReader &r);
 // written, prefixes included. Throws EWorkbookError on malformed XML.
 QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
                       const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {});
+
+// Writes xml, a well-formed fragment, as it is at the writer's place (after
+// closing a start tag still open).
+void writeRaw(QXmlStreamWriter &w, const QByteArray &xml);
