@@ -3,6 +3,7 @@
 #include "platform/workbook/EWorkbookError.h"
 #include "platform/workbook/SharedStrings.h"
 #include "platform/workbook/XlsxPackage.h"
+#include "platform/workbook/XmlScanner.h"
 #include "platform/workbook/XmlRewrite.h"
 
 #include <QDateTime>
@@ -57,50 +58,64 @@ QString escapeText(const QString &s)
     return out;
 }
 
-// Text of an <si> or <is>: plain <t>, or the <t> of its runs; phonetic runs are not shown.
-QString readRichText(QXmlStreamReader &x)
+// Text of an <si> or <is> (its start just read): plain <t>, or the <t> of
+// its runs; phonetic runs are not shown.
+QString readRichText(XmlScanner &x)
 {
     QString out;
-    const QString end = x.name().toString();
-    int depthPh = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement()) {
-            if (x.name() == QLatin1String("rPh"))
-                ++depthPh;
-            else if (x.name() == QLatin1String("t") && depthPh == 0)
-                out += x.readElementText();
-        } else if (x.isEndElement()) {
-            if (x.name() == QLatin1String("rPh"))
-                --depthPh;
-            else if (x.name() == end)
-                break;
+    for (int depth = 1; depth > 0;) {
+        switch (x.next()) {
+        case XmlScanner::Token::StartElement:
+            if (x.name() == "rPh")
+                x.skipElement();
+            else if (x.name() == "t")
+                out += x.elementText();
+            else
+                ++depth;
+            break;
+        case XmlScanner::Token::EndElement: --depth; break;
+        case XmlScanner::Token::Text: break;
+        case XmlScanner::Token::End: throw XmlScanner::Malformed(QStringLiteral("部件意外结束"));
         }
     }
     return unescapeText(out);
 }
 
-bool parseRef(QStringView ref, int &row, int &column)
+// "B12": column 2, row 12; false for anything else.
+bool parseRef(QByteArrayView ref, int &row, int &column)
 {
-    int i = 0, c = 0, r = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    qsizetype i = 0;
+    int c = 0, r = 0;
+    for (; i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z')); ++i) {
+        c = c * 26 + ((ref[i] & ~0x20) - 'A' + 1);
         if (c > 16384)
             return false;
-        ++i;
     }
     if (i == 0 || i == ref.size())
         return false;
     for (; i < ref.size(); ++i) {
-        if (!ref[i].isDigit())
+        if (ref[i] < '0' || ref[i] > '9')
             return false;
-        r = r * 10 + (ref[i].unicode() - '0');
+        r = r * 10 + (ref[i] - '0');
         if (r > 1048576)
             return false;
     }
     row = r;
     column = c;
     return r >= 1;
+}
+
+int toInt(QByteArrayView bytes, int otherwise = 0)
+{
+    bool ok = false;
+    const int v = bytes.toByteArray().trimmed().toInt(&ok);
+    return ok ? v : otherwise;
+}
+
+// A part of the zip scanned as it is inflated.
+XmlScanner scannerOf(ZipReader::Stream &stream)
+{
+    return XmlScanner([&stream](char *to, qint64 max) { return stream.read(to, max); });
 }
 
 double isoToSerial(const QString &text, bool date1904)
@@ -150,111 +165,114 @@ void readStyles(ZipReader &zip, const QString &part, BookData &book)
 std::vector<QString> readSharedStrings(ZipReader &zip, const QString &part, const QString &name)
 {
     std::vector<QString> out;
-    QXmlStreamReader x(zip.read(part));
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("si"))
-            out.push_back(readRichText(x));
+    ZipReader::Stream stream = zip.stream(part);
+    XmlScanner x = scannerOf(stream);
+    try {
+        for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;)
+            if (t == XmlScanner::Token::StartElement && x.name() == "si")
+                out.push_back(readRichText(x));
+    } catch (const XmlScanner::Malformed &e) {
+        throw broken(name, QStringLiteral("共享字符串 XML 错误: %1").arg(QString::fromUtf8(e.what())));
     }
-    if (x.hasError())
-        throw broken(name, QStringLiteral("共享字符串 XML 错误: %1").arg(x.errorString()));
     return out;
 }
 
-void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
+// A <c> element, its start just read, into the sheet.
+void readCell(XmlScanner &x, int &row, int &column, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
 {
-    QXmlStreamReader x(xml);
+    int r = row, c = column + 1;
+    if (x.hasAttribute("r") && !parseRef(x.rawAttribute("r"), r, c))
+        throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(x.attribute("r")));
+    if (c > 16384)
+        throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
+    row = std::max(r, 1);
+    column = c;
+    Cell cell;
+    cell.xf = toInt(x.rawAttribute("s"));
+    if (cell.xf < 0 || cell.xf >= int(book.xfs.size()))
+        cell.xf = 0;
+    const QByteArray t = x.rawAttribute("t").toByteArray();
+    QByteArray v;
+    bool hasV = false, inlineText = false;
+    QString inl;
+    for (int depth = 1; depth > 0;) {
+        switch (x.next()) {
+        case XmlScanner::Token::StartElement:
+            if (x.name() == "v") {
+                v = x.elementBytes();
+                hasV = true;
+            } else if (x.name() == "is") {
+                inl = readRichText(x);
+                inlineText = true;
+            } else {
+                x.skipElement();
+            }
+            break;
+        case XmlScanner::Token::EndElement: --depth; break;
+        case XmlScanner::Token::Text: break;
+        case XmlScanner::Token::End: throw XmlScanner::Malformed(QStringLiteral("部件意外结束"));
+        }
+    }
+    if (t == "inlineStr" || (inlineText && !hasV)) {
+        cell.kind = Cell::Kind::Text;
+        cell.text = inl;
+    } else if (!hasV) {
+        cell.kind = Cell::Kind::Blank;
+    } else if (t == "s") {
+        const int i = toInt(v, -1);
+        cell.kind = Cell::Kind::Text;
+        cell.text = i >= 0 && i < int(strings.size()) ? strings[size_t(i)] : QString();
+    } else if (t == "str") {
+        cell.kind = Cell::Kind::Text;
+        cell.text = unescapeText(QString::fromUtf8(v));
+    } else if (t == "b") {
+        cell.kind = Cell::Kind::Boolean;
+        const QByteArray b = v.trimmed();
+        cell.number = b == "1" || b == "true";
+    } else if (t == "e") {
+        cell.kind = Cell::Kind::Error;
+        cell.text = QString::fromUtf8(v);
+    } else if (t == "d") {
+        cell.kind = Cell::Kind::Number;
+        cell.number = isoToSerial(QString::fromUtf8(v), book.date1904);
+    } else {
+        bool ok = false;
+        cell.kind = Cell::Kind::Number;
+        cell.number = v.trimmed().toDouble(&ok);
+        if (!ok)
+            cell.kind = Cell::Kind::Blank;
+    }
+    book.storeRead(sheet, row, c, std::move(cell));
+}
+
+void readSheet(XmlScanner &x, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
+{
     int row = 0, column = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (!x.isStartElement())
+    for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
+        if (t != XmlScanner::Token::StartElement)
             continue;
-        const auto name = x.name();
-        if (name == QLatin1String("col")) {
-            const auto a = x.attributes();
-            ColumnRange r;
-            r.first = std::clamp(a.value(QLatin1String("min")).toInt(), 1, 16384);
-            r.last = std::clamp(a.value(QLatin1String("max")).toInt(), r.first, 16384);
-            r.xf = a.hasAttribute(QLatin1String("style")) ? a.value(QLatin1String("style")).toInt() : -1;
-            r.width = a.value(QLatin1String("width")).toDouble();
-            r.hidden = a.value(QLatin1String("hidden")) == QLatin1String("1") || a.value(QLatin1String("hidden")) == QLatin1String("true");
-            if (sheet.columns.empty() || sheet.columns.back().last < r.first)
-                sheet.columns.push_back(r);
-        } else if (name == QLatin1String("row")) {
-            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong();
+        const QByteArrayView name = x.name();
+        if (name == "c") {
+            readCell(x, row, column, sheet, strings, book);
+        } else if (name == "row") {
+            const qint64 r = x.rawAttribute("r").toByteArray().trimmed().toLongLong();
             const qint64 next = r > 0 ? r : qint64(row) + 1;
             if (next > 1048576)
                 throw broken(book.fileName, QStringLiteral("第 %1 行超出工作表的 1048576 行").arg(next));
             row = int(next);
             column = 0;
-        } else if (name == QLatin1String("c")) {
-            const auto a = x.attributes();
-            int r = row, c = column + 1;
-            if (a.hasAttribute(QLatin1String("r")) && !parseRef(a.value(QLatin1String("r")), r, c))
-                throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(a.value(QLatin1String("r"))));
-            if (r < 1)
-                r = 1;
-            if (c > 16384)
-                throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
-            row = r;
-            column = c;
-            Cell cell;
-            cell.xf = a.value(QLatin1String("s")).toInt();
-            if (cell.xf < 0 || cell.xf >= int(book.xfs.size()))
-                cell.xf = 0;
-            const QString t = a.value(QLatin1String("t")).toString();
-            QString v;
-            bool hasV = false, inlineText = false;
-            QString inl;
-            while (!x.atEnd()) {
-                x.readNext();
-                if (x.isStartElement()) {
-                    if (x.name() == QLatin1String("v")) {
-                        v = x.readElementText();
-                        hasV = true;
-                    } else if (x.name() == QLatin1String("is")) {
-                        inl = readRichText(x);
-                        inlineText = true;
-                    } else {
-                        x.skipCurrentElement();
-                    }
-                } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
-                    break;
-                }
-            }
-            if (t == QLatin1String("inlineStr") || (inlineText && !hasV)) {
-                cell.kind = Cell::Kind::Text;
-                cell.text = inl;
-            } else if (!hasV) {
-                cell.kind = Cell::Kind::Blank;
-            } else if (t == QLatin1String("s")) {
-                const int i = v.toInt();
-                cell.kind = Cell::Kind::Text;
-                cell.text = i >= 0 && i < int(strings.size()) ? strings[size_t(i)] : QString();
-            } else if (t == QLatin1String("str")) {
-                cell.kind = Cell::Kind::Text;
-                cell.text = unescapeText(v);
-            } else if (t == QLatin1String("b")) {
-                cell.kind = Cell::Kind::Boolean;
-                cell.number = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true");
-            } else if (t == QLatin1String("e")) {
-                cell.kind = Cell::Kind::Error;
-                cell.text = v;
-            } else if (t == QLatin1String("d")) {
-                cell.kind = Cell::Kind::Number;
-                cell.number = isoToSerial(v, book.date1904);
-            } else {
-                cell.kind = Cell::Kind::Number;
-                bool ok = false;
-                cell.number = v.trimmed().toDouble(&ok);
-                if (!ok)
-                    cell.kind = Cell::Kind::Blank;
-            }
-            book.storeRead(sheet, r, c, std::move(cell));
+        } else if (name == "col") {
+            ColumnRange r;
+            r.first = std::clamp(toInt(x.rawAttribute("min")), 1, 16384);
+            r.last = std::clamp(toInt(x.rawAttribute("max")), r.first, 16384);
+            r.xf = x.hasAttribute("style") ? toInt(x.rawAttribute("style")) : -1;
+            r.width = x.rawAttribute("width").toByteArray().toDouble();
+            const QByteArrayView hidden = x.rawAttribute("hidden");
+            r.hidden = hidden == "1" || hidden == "true";
+            if (sheet.columns.empty() || sheet.columns.back().last < r.first)
+                sheet.columns.push_back(r);
         }
     }
-    if (x.hasError())
-        throw broken(book.fileName, QStringLiteral("工作表“%1”XML 错误: %2").arg(sheet.name, x.errorString()));
 }
 
 struct Package {
@@ -846,8 +864,15 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         auto sheet = std::make_unique<SheetData>();
         sheet->name = pkg.sheets[i].name;
         sheet->originalIndex = int(i);
-        if (!pkg.sheets[i].part.isEmpty() && zip.has(pkg.sheets[i].part))
-            readSheet(zip.read(pkg.sheets[i].part), *sheet, strings, *book);
+        if (!pkg.sheets[i].part.isEmpty() && zip.has(pkg.sheets[i].part)) {
+            ZipReader::Stream stream = zip.stream(pkg.sheets[i].part);
+            XmlScanner x = scannerOf(stream);
+            try {
+                readSheet(x, *sheet, strings, *book);
+            } catch (const XmlScanner::Malformed &e) {
+                throw broken(name, QStringLiteral("工作表“%1”XML 错误: %2").arg(sheet->name, QString::fromUtf8(e.what())));
+            }
+        }
         book->sheets.push_back(std::move(sheet));
     }
     if (book->sheets.empty())

@@ -55,7 +55,7 @@ bool ZipReader::has(const QString &part) const
     return locate(part) >= 0;
 }
 
-QByteArray ZipReader::read(const QString &part)
+ZipReader::Stream ZipReader::stream(const QString &part)
 {
     const qint64 index = locate(part);
     if (index < 0)
@@ -67,24 +67,38 @@ QByteArray ZipReader::read(const QString &part)
             throw EWorkbookError(QStringLiteral("“%1”已加密，不能读取").arg(m_name));
         throw broken(m_name, QStringLiteral("部件 %1 无法解压").arg(part));
     }
+    return Stream(this, f, part);
+}
+
+ZipReader::Stream::Stream(Stream &&other) noexcept : m_zip(other.m_zip), m_file(other.m_file), m_part(std::move(other.m_part))
+{
+    other.m_file = nullptr;
+}
+
+ZipReader::Stream::~Stream()
+{
+    if (m_file)
+        zip_fclose(m_file);
+}
+
+qint64 ZipReader::Stream::read(char *to, qint64 max)
+{
+    const zip_int64_t n = zip_fread(m_file, to, zip_uint64_t(max));
+    if (n < 0)
+        throw broken(m_zip->m_name, QStringLiteral("部件 %1 数据损坏").arg(m_part));
+    m_zip->m_budget -= n;
+    if (m_zip->m_budget < 0)
+        throw broken(m_zip->m_name, QStringLiteral("解压后的数据与文件大小不成比例（疑为压缩炸弹）"));
+    return n;
+}
+
+QByteArray ZipReader::read(const QString &part)
+{
+    Stream s = stream(part);
     QByteArray out;
     char buf[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n < 0) {
-            zip_fclose(f);
-            throw broken(m_name, QStringLiteral("部件 %1 数据损坏").arg(part));
-        }
-        if (n == 0)
-            break;
-        m_budget -= n;
-        if (m_budget < 0) {
-            zip_fclose(f);
-            throw broken(m_name, QStringLiteral("解压后的数据与文件大小不成比例（疑为压缩炸弹）"));
-        }
+    for (qint64 n; (n = s.read(buf, sizeof buf)) > 0;)
         out.append(buf, qsizetype(n));
-    }
-    zip_fclose(f);
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 typedef struct zip zip_t;
+typedef struct zip_file zip_file_t;
 
 namespace XlsxPackage {
 
@@ -31,9 +32,28 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
+    // A part read piece by piece, for the large ones; the reader must outlive it.
+    class Stream {
+    public:
+        Stream(Stream &&other) noexcept;
+        Stream(const Stream &) = delete;
+        Stream &operator=(const Stream &) = delete;
+        ~Stream();
+        // Up to max bytes into `to`; 0 at the end. Throws on damage or past the bound.
+        qint64 read(char *to, qint64 max);
+
+    private:
+        friend class ZipReader;
+        Stream(ZipReader *zip, zip_file_t *file, const QString &part) : m_zip(zip), m_file(file), m_part(part) {}
+        ZipReader *m_zip;
+        zip_file_t *m_file;
+        QString m_part;
+    };
+
     // Part names are found as written, else without regard to case.
     bool has(const QString &part) const;
     QByteArray read(const QString &part);
+    Stream stream(const QString &part);
 
 private:
     qint64 locate(const QString &part) const;
