@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int textFormatId = 49;  // the built-in "@"
+
 const QHash<int, QString> &builtins()
 {
     static const QHash<int, QString> table = {
@@ -54,7 +56,7 @@ const QHash<int, QString> &builtins()
         {46, QStringLiteral("[h]:mm:ss")},
         {47, QStringLiteral("mmss.0")},
         {48, QStringLiteral("##0.0E+0")},
-        {49, QStringLiteral("@")},
+        {textFormatId, QStringLiteral("@")},
         {50, QStringLiteral("yyyy\"年\"m\"月\"")},
         {57, QStringLiteral("yyyy\"年\"m\"月\"")},
         {58, QStringLiteral("m\"月\"d\"日\"")},
@@ -139,6 +141,15 @@ QString BookData::formatOf(int xf) const
         return it->second;
     const QString b = builtinNumberFormat(id);
     return b.isEmpty() ? QStringLiteral("General") : b;
+}
+
+bool BookData::isTextFormat(int xf) const
+{
+    if (xf < 0 || xf >= int(xfs.size()))
+        return false;
+    const int id = xfs[size_t(xf)].numFmt;
+    const auto it = numFmts.find(id);
+    return it != numFmts.end() ? it->second == QLatin1String("@") : id == textFormatId;
 }
 
 int BookData::xfWithFormat(int base, const QString &code)

@@ -85,6 +85,8 @@ struct BookData {
 
     // Number format text of a cell format.
     QString formatOf(int xf) const;
+    // Whether that is the text format "@", without building the text.
+    bool isTextFormat(int xf) const;
     // A cell format like base but with number format text code; reuses one
     // added earlier.
     int xfWithFormat(int base, const QString &code);

@@ -109,7 +109,7 @@ void Range::SetValue(const QVariant &value)
                 const QString text = value.toString();
                 if (text.size() > maxCellText)
                     throw EWorkbookError(QStringLiteral("单元格文本超过 %1 个字符").arg(maxCellText));
-                if (book.formatOf(xf) == QLatin1String("@")) {
+                if (book.isTextFormat(xf)) {
                     c.kind = text.isEmpty() ? Cell::Kind::Blank : Cell::Kind::Text;
                     c.text = text;
                 } else {
@@ -126,10 +126,14 @@ void Range::SetValue(const QVariant &value)
                 c.kind = Cell::Kind::Number;
             }
             c.xf = xf;
-            if (c.kind == Cell::Kind::Blank && xf == book.defaultXf)
-                sheet.cells.erase(key);
-            else
-                sheet.cells[key] = c;
+            if (c.kind == Cell::Kind::Blank && xf == book.defaultXf) {
+                if (it != sheet.cells.end())
+                    sheet.cells.erase(it);
+            } else if (it != sheet.cells.end()) {
+                it->second = std::move(c);
+            } else {
+                sheet.cells.emplace_hint(sheet.cells.upper_bound(key), key, std::move(c));
+            }
         }
     }
     sheet.cellsChanged = true;

@@ -5,20 +5,23 @@ SharedStrings::SharedStrings(std::vector<QString> original, quint32 uses)
 {
     m_index.reserve(qsizetype(m_strings.size()));
     for (size_t i = m_strings.size(); i-- > 0;)
-        m_index.insert(m_strings[i], int(i));
+        m_index.insert(m_strings[i], int(i) + 1);
 }
 
 void SharedStrings::add(const QString &s)
 {
-    if (!m_index.contains(s)) {
-        m_index.insert(s, int(m_strings.size()));
+    // one lookup: a new entry reads as 0, so positions are kept plus one
+    int &slot = m_index[s];
+    if (slot == 0) {
         m_strings.push_back(s);
+        slot = int(m_strings.size());
     }
     ++m_uses;
 }
 
 void SharedStrings::addCells(const SheetData &sheet)
 {
+    m_index.reserve(m_index.size() + qsizetype(sheet.cells.size()));
     for (const auto &kv : sheet.cells)
         if (kv.second.kind == Cell::Kind::Text)
             add(kv.second.text);

@@ -24,7 +24,7 @@ public:
     // Adds the text of every text cell of sheet.
     void addCells(const SheetData &sheet);
     // The position of s, the first where it is repeated; -1 when absent.
-    int indexOf(const QString &s) const { return m_index.value(s, -1); }
+    int indexOf(const QString &s) const { return m_index.value(s) - 1; }
 
     const std::vector<QString> &strings() const { return m_strings; }
     // How many of strings() came from the file edited.
@@ -33,7 +33,7 @@ public:
     quint32 uses() const { return m_uses; }
 
 private:
-    QHash<QString, int> m_index;
+    QHash<QString, int> m_index;  // position + 1
     std::vector<QString> m_strings;
     size_t m_originalCount = 0;
     quint32 m_uses = 0;

@@ -556,19 +556,43 @@ QByteArray colInfos(const SheetData &sheet, const std::function<int(int)> &fileX
     return out;
 }
 
+// The cell records, built in place: this runs once per cell of the sheet.
 QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, const std::function<int(int)> &fileXf)
 {
     QByteArray out;
+    out.reserve(qsizetype(sheet.cells.size()) * 18);
+    char r[18];  // header and the longest cell record (NUMBER)
     for (const auto &[key, c] : sheet.cells) {
-        Bytes h;
-        h.u16(rowCol(SheetData::rowOf(key))).u16(rowCol(SheetData::columnOf(key))).u16(fileXf(c.xf));
+        qToLittleEndian<quint16>(rowCol(SheetData::rowOf(key)), r + 4);
+        qToLittleEndian<quint16>(rowCol(SheetData::columnOf(key)), r + 6);
+        qToLittleEndian<quint16>(quint16(fileXf(c.xf)), r + 8);
+        quint16 type = rBlank, length = 6;
         switch (c.kind) {
-        case Cell::Kind::Number: putRecord(out, rNumber, h.f64(c.number).b); break;
-        case Cell::Kind::Text: putRecord(out, rLabelSst, h.u32(quint32(strings.indexOf(c.text))).b); break;
-        case Cell::Kind::Boolean: putRecord(out, rBoolErr, h.u8(c.number != 0 ? 1 : 0).u8(0).b); break;
-        case Cell::Kind::Error: putRecord(out, rBoolErr, h.u8(errorCode(c.text)).u8(1).b); break;
-        case Cell::Kind::Blank: putRecord(out, rBlank, h.b); break;
+        case Cell::Kind::Number: {
+            type = rNumber;
+            length = 14;
+            quint64 bits;
+            std::memcpy(&bits, &c.number, 8);
+            qToLittleEndian<quint64>(bits, r + 10);
+            break;
         }
+        case Cell::Kind::Text:
+            type = rLabelSst;
+            length = 10;
+            qToLittleEndian<quint32>(quint32(strings.indexOf(c.text)), r + 10);
+            break;
+        case Cell::Kind::Boolean:
+        case Cell::Kind::Error:
+            type = rBoolErr;
+            length = 8;
+            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(c.text) : c.number != 0 ? 1 : 0);
+            r[11] = char(c.kind == Cell::Kind::Error ? 1 : 0);
+            break;
+        case Cell::Kind::Blank: break;
+        }
+        qToLittleEndian<quint16>(type, r);
+        qToLittleEndian<quint16>(length, r + 2);
+        out.append(r, 4 + length);
     }
     return out;
 }
