@@ -6,7 +6,7 @@
 // ratio, the growth of writing 65,535 rows of .xls against 10,000, and a
 // scaling run of .xlsx at 10,000, 100,000 and 300,000 rows (time and peak
 // memory per row). Ours is timed in process; the references, and the peak
-// memory of both sides, as whole processes.
+// memory of both sides, as whole processes (GNU time measures the memory).
 //
 // bench_workbook [benchmark options]; bench_workbook --read FILE reads one file
 // (the process whose peak memory is measured).
@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -23,7 +24,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -35,21 +35,37 @@ extern char **environ;
 
 namespace {
 
+// In /dev/shm where there is one: a save waits for the disk to hold the file,
+// and on a busy disk that wait, not the work, would be measured (both sides
+// write to the same folder).
 QTemporaryDir &workDir()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/bench_workbook-XXXXXX")
+                                                                                : QString());
     return dir;
 }
 
 QString pathOf(const QString &name) { return workDir().filePath(name); }
 
-QString cell(int r, int c)
+QString cellText(int r, int c)
 {
     switch (c) {
     case 1: return r % 2 ? QStringLiteral("上海") : QStringLiteral("深圳");
     case 2: return QStringLiteral("%1").arg(r, 6, 10, QLatin1Char('0'));
     default: return QStringLiteral("证券名称%1").arg(r);
     }
+}
+
+// The texts of the rows, made once: the export has them at hand in its recordset.
+const QString &cell(int r, int c)
+{
+    static std::vector<QString> texts;
+    const size_t at = size_t(r - 1) * 3 + size_t(c - 1);
+    while (texts.size() <= at) {
+        const int k = int(texts.size());
+        texts.push_back(cellText(k / 3 + 1, k % 3 + 1));
+    }
+    return texts[at];
 }
 
 // The export's way: the sheet formatted as text, then row by row.
@@ -91,12 +107,18 @@ QString fixture(int rows, XlFileFormat format)
 
 struct ProcessRun {
     double seconds = -1;  // < 0: it could not be run or failed
-    double peakMiB = 0;
+    double peakMiB = 0;   // 0: not measured
 };
 
-// Runs a program to its end; its time and its peak resident memory.
-ProcessRun runProcess(const QStringList &args)
+// Runs a program to its end; its time. With measureMemory, through GNU time
+// for its peak resident memory: a child started from this large process
+// would report this process's peak as its own.
+ProcessRun runProcess(QStringList args, bool measureMemory = false)
 {
+    const QString memoryFile = workDir().filePath(QStringLiteral("peak.txt"));
+    if (measureMemory)
+        args = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
+                           memoryFile} + args;
     std::vector<QByteArray> bytes;
     for (const QString &a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -117,11 +139,12 @@ ProcessRun runProcess(const QStringList &args)
     if (spawned != 0)
         return run;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    QFile peak(memoryFile);
+    if (measureMemory && peak.open(QIODevice::ReadOnly))
+        run.peakMiB = peak.readAll().trimmed().toDouble() / 1024.0;  // GNU time gives KiB
     return run;
 }
 
@@ -279,7 +302,7 @@ void scaling(const QString &self)
 {
     std::printf("\nscaling, .xlsx read in a process of its own:\n");
     for (int rows : {10000, 100000, 300000}) {
-        const ProcessRun run = runProcess({self, QStringLiteral("--read"), fixture(rows, XlFileFormat::xlOpenXMLWorkbook)});
+        const ProcessRun run = runProcess({self, QStringLiteral("--read"), fixture(rows, XlFileFormat::xlOpenXMLWorkbook)}, true);
         std::printf("  %7d rows: %8.1f ms, peak %6.1f MiB; per row %6.2f us, %6.0f bytes\n", rows, run.seconds * 1e3,
                     run.peakMiB, run.seconds * 1e6 / rows, run.peakMiB * 1048576.0 / rows);
     }
@@ -301,12 +324,14 @@ int main(int argc, char **argv)
     ratio(reporter, "read 100,000 x 3 .xlsx", "BM_ReadXlsx", "openpyxl read", 5);
     ratio(reporter, "write 10,000 x 3 .xls", "BM_WriteXls/10000", "LibreOffice", 100);
     ratio(reporter, "write 10,000 x 3 .xlsx", "BM_WriteXlsx", "openpyxl write", 10);
-    const ProcessRun ours = runProcess({QCoreApplication::applicationFilePath(), QStringLiteral("--read"),
-                                        fixture(100000, XlFileFormat::xlOpenXMLWorkbook)});
-    const auto theirs = references.find("openpyxl read");
-    if (theirs != references.end())
+    const QString largeXlsx = fixture(100000, XlFileFormat::xlOpenXMLWorkbook);
+    const ProcessRun ours = runProcess({QCoreApplication::applicationFilePath(), QStringLiteral("--read"), largeXlsx}, true);
+    const ProcessRun theirs = runProcess({python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlRead), largeXlsx}, true);
+    if (ours.peakMiB > 0 && theirs.peakMiB > 0)
         std::printf("%-28s ours peak %6.1f MiB, openpyxl read-only %6.1f MiB (goal: not above it)\n",
-                    "memory, 100,000 x 3 .xlsx", ours.peakMiB, theirs->second.peakMiB);
+                    "memory, 100,000 x 3 .xlsx", ours.peakMiB, theirs.peakMiB);
+    else
+        std::printf("%-28s not measured (GNU time, package \"time\", is missing)\n", "memory, 100,000 x 3 .xlsx");
     const auto small = reporter.seconds.find("BM_WriteXls/10000"), large = reporter.seconds.find("BM_WriteXls/65535");
     if (small != reporter.seconds.end() && large != reporter.seconds.end())
         std::printf("%-28s %.1fx the 10,000-row time for 6.55x the rows (goal: linear)\n", "write 65,535 x 3 .xls",

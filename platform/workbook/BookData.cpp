@@ -191,8 +191,12 @@ void BookData::storeRead(SheetData &sheet, int row, int column, Cell cell)
         cell.kind = Cell::Kind::Error;
         cell.text = QStringLiteral("#NUM!");
     }
-    auto [it, added] = sheet.cells.insert_or_assign(SheetData::key(row, column), std::move(cell));
-    Q_UNUSED(it);
+    const std::uint64_t key = SheetData::key(row, column);
+    bool added = true;
+    if (sheet.isAfterLast(key))  // files list cells in order: no search
+        sheet.cells.emplace_hint(sheet.cells.end(), key, std::move(cell));
+    else
+        added = sheet.cells.insert_or_assign(key, std::move(cell)).second;
     if (added && ++readCells > maxReadCells)
         throw EWorkbookError(QStringLiteral("“%1”的单元格超过 %2 个，不能读取").arg(fileName).arg(maxReadCells));
 }

@@ -47,6 +47,9 @@ struct SheetData {
     static int rowOf(std::uint64_t k) { return int(k >> 32); }
     static int columnOf(std::uint64_t k) { return int(k & 0xffffffffu); }
     bool changed() const { return cellsChanged || columnsChanged; }
+    // Whether key comes after every cell: cells written row by row go at the
+    // end in constant time instead of after a search of the whole sheet.
+    bool isAfterLast(std::uint64_t k) const { return cells.empty() || k > cells.rbegin()->first; }
     // The xf of column c, or -1.
     int columnXf(int column) const;
     // Gives columns first..last the format xf, splitting runs as needed.

@@ -95,7 +95,8 @@ void Range::SetValue(const QVariant &value)
     for (int r = m_top; r <= m_bottom; ++r) {
         for (int col = m_left; col <= m_right; ++col) {
             const auto key = SheetData::key(r, col);
-            const auto it = sheet.cells.find(key);
+            const bool afterLast = sheet.isAfterLast(key);
+            const auto it = afterLast ? sheet.cells.end() : sheet.cells.find(key);
             int xf = it != sheet.cells.end() ? it->second.xf : sheet.columnXf(col);
             if (xf < 0)
                 xf = book.defaultXf;
@@ -132,7 +133,7 @@ void Range::SetValue(const QVariant &value)
             } else if (it != sheet.cells.end()) {
                 it->second = std::move(c);
             } else {
-                sheet.cells.emplace_hint(sheet.cells.upper_bound(key), key, std::move(c));
+                sheet.cells.emplace_hint(afterLast ? sheet.cells.end() : sheet.cells.upper_bound(key), key, std::move(c));
             }
         }
     }

@@ -8,7 +8,7 @@ SharedStrings::SharedStrings(std::vector<QString> original, quint32 uses)
         m_index.insert(m_strings[i], int(i) + 1);
 }
 
-void SharedStrings::add(const QString &s)
+quint32 SharedStrings::add(const QString &s)
 {
     // one lookup: a new entry reads as 0, so positions are kept plus one
     int &slot = m_index[s];
@@ -17,12 +17,15 @@ void SharedStrings::add(const QString &s)
         slot = int(m_strings.size());
     }
     ++m_uses;
+    return quint32(slot - 1);
 }
 
 void SharedStrings::addCells(const SheetData &sheet)
 {
     m_index.reserve(m_index.size() + qsizetype(sheet.cells.size()));
+    std::vector<quint32> &positions = m_positions[&sheet];
+    positions.clear();
     for (const auto &kv : sheet.cells)
         if (kv.second.kind == Cell::Kind::Text)
-            add(kv.second.text);
+            positions.push_back(add(kv.second.text));
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class SharedStrings {
@@ -19,12 +20,14 @@ public:
     // to it that the file recorded.
     SharedStrings(std::vector<QString> original, quint32 uses);
 
-    // Counts one more cell of text s, adding s when new.
-    void add(const QString &s);
-    // Adds the text of every text cell of sheet.
+    // Counts one more cell of text s, adding s when new; its position.
+    quint32 add(const QString &s);
+    // Adds the text of every text cell of sheet, which must stay as it is
+    // until written.
     void addCells(const SheetData &sheet);
-    // The position of s, the first where it is repeated; -1 when absent.
-    int indexOf(const QString &s) const { return m_index.value(s) - 1; }
+    // The positions of the texts of an added sheet's text cells, in the
+    // sheet's order: what its cells refer to, without looking each text up again.
+    const std::vector<quint32> &positionsOf(const SheetData &sheet) const { return m_positions.at(&sheet); }
 
     const std::vector<QString> &strings() const { return m_strings; }
     // How many of strings() came from the file edited.
@@ -34,6 +37,7 @@ public:
 
 private:
     QHash<QString, int> m_index;  // position + 1
+    std::map<const SheetData *, std::vector<quint32>> m_positions;
     std::vector<QString> m_strings;
     size_t m_originalCount = 0;
     quint32 m_uses = 0;

@@ -561,6 +561,8 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
 {
     QByteArray out;
     out.reserve(qsizetype(sheet.cells.size()) * 18);
+    const std::vector<quint32> &positions = strings.positionsOf(sheet);
+    size_t text = 0;
     char r[18];  // header and the longest cell record (NUMBER)
     for (const auto &[key, c] : sheet.cells) {
         qToLittleEndian<quint16>(rowCol(SheetData::rowOf(key)), r + 4);
@@ -579,7 +581,7 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
         case Cell::Kind::Text:
             type = rLabelSst;
             length = 10;
-            qToLittleEndian<quint32>(quint32(strings.indexOf(c.text)), r + 10);
+            qToLittleEndian<quint32>(positions.at(text++), r + 10);
             break;
         case Cell::Kind::Boolean:
         case Cell::Kind::Error:
@@ -673,13 +675,14 @@ QByteArray writeFresh(const BookData &book)
 
 // ---- editing: a workbook saved over the .xls it was read from ----
 
-// The file's string table with the texts of the sheets whose cells changed.
+// The file's string table with the texts of the sheets written anew.
 SharedStrings editedStrings(const BookData &book, const Globals &g)
 {
     const quint32 uses = g.sstIndex != size_t(-1) ? u32(g.recs[g.sstIndex].data.constData()) : 0;
     SharedStrings strings(g.sst, uses);
+    // every sheet written anew: cells kept as read may hold texts of their own (LABEL)
     for (const auto &sheet : book.sheets)
-        if (sheet->cellsChanged) {
+        if (sheet->changed()) {
             checkXlsRange(*sheet);
             strings.addCells(*sheet);
         }

@@ -387,6 +387,8 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
 {
     QByteArray out;
     out.reserve(qsizetype(sheet.cells.size()) * 40 + 64);
+    const std::vector<quint32> &positions = strings.positionsOf(sheet);
+    size_t text = 0;
     const QByteArray c = '<' + px + "c r=\"", v = '<' + px + "v>", vEnd = "</" + px + "v></" + px + "c>";
     const QByteArray rowStart = '<' + px + "row r=\"", rowEnd = "</" + px + "row>";
     out += '<' + px + "sheetData>";
@@ -412,7 +414,7 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
         }
         switch (cell.kind) {
         case Cell::Kind::Number: out += '>' + v; appendNumber(out, cell.number); break;
-        case Cell::Kind::Text: out += " t=\"s\">" + v; appendInteger(out, strings.indexOf(cell.text)); break;
+        case Cell::Kind::Text: out += " t=\"s\">" + v; appendInteger(out, positions.at(text++)); break;
         case Cell::Kind::Boolean: out += " t=\"b\">" + v + (cell.number != 0 ? '1' : '0'); break;
         case Cell::Kind::Error: out += " t=\"e\">" + v; appendText(out, cell.text); break;
         case Cell::Kind::Blank: out += "/>"; continue;
@@ -722,7 +724,7 @@ QByteArray writeFresh(const BookData &book)
 
 // ---- editing: a workbook saved over the .xlsx it was read from ----
 
-// The file's string table with the texts of the sheets whose cells changed.
+// The file's string table with the texts of the sheets written anew.
 SharedStrings editedStrings(ZipReader &src, const Package &pkg, const BookData &book)
 {
     std::vector<QString> original;
@@ -730,8 +732,9 @@ SharedStrings editedStrings(ZipReader &src, const Package &pkg, const BookData &
         original = readSharedStrings(src, pkg.stringsPart, book.fileName);
     const quint32 uses = quint32(original.size());
     SharedStrings strings(std::move(original), uses);
+    // every sheet written anew: cells kept as read may hold texts of their own (inline)
     for (const auto &sheet : book.sheets)
-        if (sheet->cellsChanged)
+        if (sheet->changed())
             strings.addCells(*sheet);
     return strings;
 }

@@ -124,6 +124,7 @@ private slots:
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
     void xlsCellsBeyondItsColumnsAreDropped();
+    void inlineTextsSurviveARewrittenSheet();
     void durationsIn1904KeepTheirSign_data();
     void durationsIn1904KeepTheirSign();
     void nonFiniteNumbersShowAsAnError_data();
@@ -372,6 +373,32 @@ void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError_data()
         QTest::newRow(qPrintable(format + QStringLiteral(", NaN"))) << format << nan;
         QTest::newRow(qPrintable(format + QStringLiteral(", -infinity"))) << format << -inf;
     }
+}
+
+// A sheet whose texts are written into its cells (not the string table), as
+// some programs write them: saved after only a column's format changed, the
+// sheet is written anew and its texts must go into the table.
+void tst_WorkbookFiles::inlineTextsSurviveARewrittenSheet()
+{
+    QTemporaryDir dir;
+    const QString path = ownWorkbook(dir, QStringLiteral("inline.xlsx"));
+    QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml",
+                        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>只在单元格里</t></is></c>"
+                        "<c r=\"B1\" t=\"inlineStr\"><is><r><t>分成</t></r><r><t>两段</t></r></is></c></row>"
+                        "</sheetData></worksheet>"));
+    {
+        ExcelApplication excel;
+        Workbook &book = excel.WorkBooks().Open(path);
+        QCOMPARE(book.WorkSheets(1).Cells(1, 2).Text(), QStringLiteral("分成两段"));
+        book.WorkSheets(1).Columns(3).SetNumberFormat(QStringLiteral("@"));
+        book.SaveAs(path);
+    }
+    ExcelApplication excel;
+    Worksheet &sheet = excel.WorkBooks().Open(path).WorkSheets(1);
+    QCOMPARE(sheet.Cells(1, 1).Text(), QStringLiteral("只在单元格里"));
+    QCOMPARE(sheet.Cells(1, 2).Text(), QStringLiteral("分成两段"));
+    QCOMPARE(sheet.Cells(5, 3).NumberFormat(), QStringLiteral("@"));
 }
 
 namespace {
