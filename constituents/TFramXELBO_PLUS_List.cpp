@@ -3,6 +3,7 @@
 #include "ui_TFramXELBO_PLUS_List.h"
 
 #include "common/qvPubUtils.h"
+#include "constituents/Guarded.h"
 #include "host/TXMLOperator.h"
 #include "host/qvLib.h"
 #include "host/qvzoLib.h"
@@ -59,19 +60,6 @@ QString KeyOf(const TDataSet *dataSet)
     return QString::number(dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt());
 }
 
-// Runs body, then restore, also when body throws (the error then goes on).
-template <class Body, class Restore>
-void Guarded(Body &&body, Restore &&restore)
-{
-    try {
-        body();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-}
-
 bool ShiftHeld()
 {
     return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
@@ -126,6 +114,8 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     addAction(actExcel, "actExcel", QStringLiteral("导出"));
     addAction(actImport, "actImport", QStringLiteral("导入"));
     addAction(actImportInstruction, "actImportInstruction", QStringLiteral("导入说明"));
+    SetUpExport();
+    SetUpImport();
 
     FGpxx = {ListFrame_GPXX, ADODataSet1, &FGpxxKeys, &FGpxxAnchor, &FGpxxMouseCol, &FGpxxMouseRow,
              QByteArrayLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), QStringLiteral("插入股票池")};

@@ -17,6 +17,8 @@ class TADODataSet;
 class TColumnEh;
 class TDataSet;
 class TDBGridEh;
+class TqvFileDialog;
+class Worksheet;
 namespace Ui { class TFramXELBO_PLUS_List; }
 
 // The index-constituent page: the securities that can be added on the left, the
@@ -67,11 +69,12 @@ public:
     TBaseListFrame *ListFrame_XELB = nullptr;
     TADODataSet *ADODataSet1 = nullptr;  // securities
     TADODataSet *ADODataSet2 = nullptr;  // constituents
-    // Their work (workbook export, import, import instructions) is not built yet:
-    // they carry no execute handler, so a container's enabling keeps them disabled.
     TAction *actExcel = nullptr;
     TAction *actImport = nullptr;
     TAction *actImportInstruction = nullptr;
+    // The file choices of the export and the import; each keeps its last choice.
+    TqvFileDialog *ExpXlsDlg = nullptr;
+    TqvFileDialog *ImpXlsDlg = nullptr;
 
     // The query-parameter callback; a page without one loads nothing.
     TGetParamsEvent FOnGetParams;
@@ -90,6 +93,19 @@ public:
     // Move the ticked securities into the pool (1) or out of it (2).
     void BitBtn1Click();
     void BitBtn2Click();
+
+    // Writes the constituents the list shows, in its order, over the first sheet of
+    // the workbook chosen in ExpXlsDlg (proposed as ExportFileName()), keeping the
+    // file's other sheets; then reloads both lists. Cancelling the dialog does
+    // nothing. Errors are not caught: the clean-up runs, then they pass on.
+    void actExcelExecute();
+    // "指数成份股_" + the account set's name + "_" + the adjustment date as yyyyMMdd.
+    QString ExportFileName() const;
+    // Reads the workbook chosen in ImpXlsDlg, looks each row up in the host's
+    // security list and hands what was found to the service as the account set's
+    // constituents for the adjustment date; then reloads both lists. Every failure
+    // is told in a message box captioned "导入指数成份股"; the workbook is never written.
+    void actImportExecute();
 
     // Parameters of the last load that got past the callback.
     QString FundID() const { return FFundID; }
@@ -134,6 +150,9 @@ private:
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
     bool CanTick() const { return (FGrant & 1) != 0; }
+    void SetUpExport();
+    void SetUpImport();
+    void ImportSheet(Worksheet &sheet);
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QString FFundID;

@@ -297,9 +297,10 @@ void tst_TFrmXELBO_PLUS::enablingRules()
         f.pool.Pool.append(i);
     f.show();
     TFramXELBO_PLUS_List *page = f.page();
-    if (handlers) {
-        page->actExcel->OnExecute = [](QObject *) {};
-        page->actImport->OnExecute = [](QObject *) {};
+    // The page's own handlers, or none.
+    if (!handlers) {
+        page->actExcel->OnExecute = nullptr;
+        page->actImport->OnExecute = nullptr;
     }
     // Wired but not loaded yet: no export.
     page->ActionList1->UpdateActions();
