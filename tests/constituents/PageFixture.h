@@ -36,8 +36,8 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowExposed(container.get()));
     }
 
-    TDBGridEh *left() const { return page->ListFrame_GPXX->DBGridEh1; }
-    TDBGridEh *right() const { return page->ListFrame_XELB->DBGridEh1; }
+    TDBGridEh *left() const { return Part<TBaseListFrame>(page, "ListFrame_GPXX")->DBGridEh1; }
+    TDBGridEh *right() const { return Part<TBaseListFrame>(page, "ListFrame_XELB")->DBGridEh1; }
 
     void load()
     {

@@ -132,7 +132,7 @@ void tst_TFramXELBO_PLUS_List_Export::writesEveryConstituentAsText()
     f.exportTo(f.path(name));
 
     const QString file = name.contains(QLatin1Char('.')) ? f.path(name) : f.path(name + QStringLiteral(".xls"));
-    QCOMPARE(f.page->ExpXlsDlg->FileName, file);
+    QCOMPARE(Part<TqvFileDialog>(f.page, "ExpXlsDlg")->FileName, file);
     const Rows rows = WorkbookTestSupport::Read(file);
     QCOMPARE(rows.size(), 301);
     QCOMPARE(rows, SheetOf(f.pool.Stocks));
@@ -270,7 +270,7 @@ void tst_TFramXELBO_PLUS_List_Export::reloadsAfterEveryRun()
 
     QCOMPARE(f.poolLoads(), loads + 1);
     QVERIFY(f.page->XelbKeys().isEmpty());
-    QVERIFY(!f.page->ADODataSet2->ControlsDisabled());
+    QVERIFY(!f.page->Constituents()->ControlsDisabled());
     QVERIFY(!f.prompter.WaitUp);
     QCOMPARE(f.prompter.WaitTexts.last(), fails ? StartText : EndText);
     if (!content.isEmpty()) {

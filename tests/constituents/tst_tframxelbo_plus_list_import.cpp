@@ -121,7 +121,7 @@ void tst_TFramXELBO_PLUS_List_Import::sendsTheRowsFound()
              (QStringList{QStringLiteral("指数成份股导入开始，请稍候..."), QStringLiteral("导入成功！")}));
     QVERIFY(!f.prompter.WaitUp);
     QCOMPARE(f.poolLoads(), loads + 1);
-    QCOMPARE(f.codes(f.page->ADODataSet2).size(), f.pool.Pool.size());
+    QCOMPARE(f.codes(f.page->Constituents()).size(), f.pool.Pool.size());
 }
 
 void tst_TFramXELBO_PLUS_List_Import::headerCheck_data()
