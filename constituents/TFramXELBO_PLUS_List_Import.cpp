@@ -4,6 +4,7 @@
 
 #include "constituents/ConstituentWorkbook.h"
 #include "constituents/Guarded.h"
+#include "constituents/TFrmXELBO_PLUS_ImportInstruction.h"
 #include "host/TXMLOperator.h"
 #include "host/TqvFileDialog.h"
 #include "host/qvLib.h"
@@ -54,6 +55,7 @@ void TFramXELBO_PLUS_List::SetUpImport()
     ImpXlsDlg->DefaultExt = QStringLiteral("Xls");
     ImpXlsDlg->Filter = QStringLiteral("Excel文档(*.Xls)|*.Xls|Excel文档(*.Xlsx)|*.Xlsx");
     actImport->OnExecute = [this](QObject *) { actImportExecute(); };
+    actImportInstruction->OnExecute = [](QObject *) { ShowImportInstruction(); };
 }
 
 void TFramXELBO_PLUS_List::actImportExecute()
