@@ -2,6 +2,7 @@
 
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/WorkbookRun.h"
 
 #include "host/TqvfDateTimePicker.h"
 #include "main_window/TFrmXELBO_PLUS.h"
@@ -43,7 +44,7 @@ HostSession::HostSession(const HostOptions &options)
 {
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty())
+    if (!options.screenshotFile.isEmpty() || options.workbookRun())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -104,6 +105,8 @@ int HostSession::run()
     letPendingMessagesRun();
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    if (m_options.workbookRun())
+        return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
     return QApplication::exec();
 }
