@@ -19,6 +19,7 @@
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -429,6 +430,16 @@ void tst_TFrmXELBO_PLUS::importInstructionLink()
     int runs = 0;
     QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);  // no page: nothing
     f.show();
+    // The page's action shows the instructions, modally.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);
+    QCOMPARE(shown, QStringLiteral("指数成份股导入说明"));
     f.page()->acImportInstructe()->OnExecute = [&runs](QObject *) { ++runs; };
     QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);
     QCOMPARE(runs, 1);
