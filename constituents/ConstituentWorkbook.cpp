@@ -1,5 +1,7 @@
 #include "constituents/ConstituentWorkbook.h"
 
+#include "host/HostContract.h"
+
 #include <array>
 
 namespace ConstituentWorkbook {
@@ -7,35 +9,40 @@ namespace ConstituentWorkbook {
 namespace {
 
 struct Market {
-    const char16_t *code;
+    MarketCode code;
     const char16_t *name;
 };
 
 // The first entry of a code is the name the export writes; the others are only read.
 constexpr std::array<Market, 5> Markets = {{
-    {u"1", u"上海"},
-    {u"2", u"深圳"},
-    {u"44", u"沪港通"},
-    {u"44", u"港股通"},
-    {u"30", u"深港通"},
+    {MarketCode::Shanghai, u"上海"},
+    {MarketCode::Shenzhen, u"深圳"},
+    {MarketCode::ShanghaiHongKong, u"沪港通"},
+    {MarketCode::ShanghaiHongKong, u"港股通"},
+    {MarketCode::ShenzhenHongKong, u"深港通"},
 }};
+
+QString Text(MarketCode code)
+{
+    return QString::number(int(code));
+}
 
 }  // namespace
 
-QString MarketName(const QString &code)
+QString NameOfMarket(const QString &code)
 {
     for (const Market &m : Markets)
-        if (code == QStringView(m.code))
+        if (code == Text(m.code))
             return QString::fromUtf16(m.name);
     return QString();
 }
 
-QString MarketCode(const QString &name)
+QString MarketOfName(const QString &name)
 {
     for (const Market &m : Markets)
         if (name == QStringView(m.name))
-            return QString::fromUtf16(m.code);
-    return QStringLiteral("0");
+            return Text(m.code);
+    return Text(MarketCode::All);
 }
 
 }  // namespace ConstituentWorkbook

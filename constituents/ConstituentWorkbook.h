@@ -19,9 +19,9 @@ constexpr int FirstDataRow = 2;
 
 // The name the export writes for a market code ("1", "2", "44", "30"), compared
 // exactly; the empty text for any other code.
-QString MarketName(const QString &code);
+QString NameOfMarket(const QString &code);
 // The market code ("1", "2", "44", "30") of a name the import accepts, compared
 // exactly (both 沪港通 and 港股通 are "44"); "0" for any other text.
-QString MarketCode(const QString &name);
+QString MarketOfName(const QString &name);
 
 }  // namespace ConstituentWorkbook

@@ -84,7 +84,7 @@ void TFramXELBO_PLUS_List::actExcelExecute()
                         [&] {
                             // A market outside the table is left blank rather than given
                             // the name of the row before: the import then reports the row.
-                            sheet.Cells(row, MarketColumn).SetValue(MarketName(market->AsString()));
+                            sheet.Cells(row, MarketColumn).SetValue(NameOfMarket(market->AsString()));
                             sheet.Cells(row, CodeColumn).SetValue(code->AsString());
                             sheet.Cells(row, NameColumn).SetValue(name->AsString());
                         },

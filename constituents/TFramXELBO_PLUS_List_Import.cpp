@@ -5,6 +5,7 @@
 #include "constituents/ConstituentWorkbook.h"
 #include "constituents/Guarded.h"
 #include "constituents/TFrmXELBO_PLUS_ImportInstruction.h"
+#include "host/HostContract.h"
 #include "host/TXMLOperator.h"
 #include "host/TqvFileDialog.h"
 #include "host/qvLib.h"
@@ -30,8 +31,9 @@ RecordsetPtr FetchSecurities()
 {
     QVariant result;
     QString errorText;
-    if (BussinessMethod(QByteArrayLiteral("Stock_List"), QByteArrayLiteral(R"(<param ZQLB="1" SCLB=""/>)"), result,
-                        errorText)
+    // Category 1 is the stocks; no market is all of them.
+    if (BussinessMethod(QByteArray(HostMethod::StockList.data(), HostMethod::StockList.size()),
+                        QByteArrayLiteral(R"(<param ZQLB="1" SCLB=""/>)"), result, errorText)
         < 0) {
         qvMsgBox(QStringLiteral("获取股票信息失败"), ImportCaption, MessageBoxStyle::IconStop);
         return nullptr;
@@ -112,15 +114,15 @@ void TFramXELBO_PLUS_List::ImportSheet(Worksheet &sheet)
         return;
 
     TXMLOperator params(QStringLiteral("<Param />"));
-    params.SetElement(QString(), {QStringLiteral("ztbh")}, {FFundID});
-    params.SetElement(QString(), {QStringLiteral("ywrq")}, {qvDateToStr(FTzrq)});
+    params.SetElement(QString(), {HostParam::ImportFundID}, {FFundID});
+    params.SetElement(QString(), {HostParam::BusinessDate}, {qvDateToStr(FTzrq)});
     QString notFound;
     int notFoundCount = 0;
     const int lastRow = sheet.UsedRange().Rows().Count();
     for (int row = FirstDataRow; row <= lastRow; ++row) {
         const QString marketText = sheet.Cells(row, MarketColumn).Text();
         const QString codeText = sheet.Cells(row, CodeColumn).Text();
-        const QString market = MarketCode(marketText);
+        const QString market = MarketOfName(marketText);
         securities->setFilter(QString());
         securities->MoveFirst();
         securities->setFilter(QStringLiteral("vc_zqdm = ") + QuotedLiteral(codeText) + QStringLiteral(" and l_sclb = ")
@@ -133,7 +135,7 @@ void TFramXELBO_PLUS_List::ImportSheet(Worksheet &sheet)
             }
             continue;
         }
-        if (market == QLatin1String("0")
+        if (market == QString::number(int(MarketCode::All))
             || securities->value(QStringLiteral("l_sclb")).toString().compare(market, Qt::CaseInsensitive) != 0)
             continue;
         params.AppendElement(QString(), QStringLiteral("group"),
@@ -143,7 +145,7 @@ void TFramXELBO_PLUS_List::ImportSheet(Worksheet &sheet)
 
     QVariant result;
     QString errorText;
-    if (BussinessMethod(QStringLiteral("qvXELBO_PLUS_StockPool_Export"), params.XML(), result, errorText) < 0) {
+    if (BussinessMethod(HostMethod::ExportStockPool, params.XML(), result, errorText) < 0) {
         qvMsgBox(QStringLiteral("导入失败:") + errorText, ImportCaption, MessageBoxStyle::IconInformation);
         return;
     }
