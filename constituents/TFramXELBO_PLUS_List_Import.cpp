@@ -123,8 +123,8 @@ void TFramXELBO_PLUS_List::ImportSheet(Worksheet &sheet)
         const QString marketText = sheet.Cells(row, MarketColumn).Text();
         const QString codeText = sheet.Cells(row, CodeColumn).Text();
         const QString market = MarketOfName(marketText);
-        securities->setFilter(QString());
-        securities->MoveFirst();
+        // A new filter replaces the one before and starts at its first row: clearing
+        // it first would only make every row visible once more for nothing.
         securities->setFilter(QStringLiteral("vc_zqdm = ") + QuotedLiteral(codeText) + QStringLiteral(" and l_sclb = ")
                               + market);
         if (securities->IsEOF()) {
