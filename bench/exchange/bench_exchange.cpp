@@ -4,6 +4,8 @@
 // workbook against a security list of 100,000 stocks, against merely reading that
 // workbook. Prints the ratios.
 
+#include "bench/common/LibreOfficeConversion.h"
+#include "bench/common/RatioReporter.h"
 #include "bench/common/SecurityRows.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "host/HostContract.h"
@@ -15,13 +17,10 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 
 namespace {
 
@@ -126,8 +125,8 @@ void BM_PageExportXlsx(benchmark::State &state) { exportPage(state, "pool.xlsx")
 
 void BM_LibreOfficeCsvToXls(benchmark::State &state)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
+    const LibreOfficeConversion conversion(pathOf("pool.csv"), pathOf("profile"), pathOf("lo"));
+    if (!conversion.Installed()) {
         state.SkipWithError("soffice not found");
         return;
     }
@@ -142,19 +141,9 @@ void BM_LibreOfficeCsvToXls(benchmark::State &state)
                       .toUtf8());
     }
     csv.close();
-    const QStringList args{QStringLiteral("-env:UserInstallation=file://") + pathOf("profile"), QStringLiteral("--headless"),
-                           QStringLiteral("--infilter=CSV:44,34,76,1,1/2/2/2/3/2"), QStringLiteral("--convert-to"),
-                           QStringLiteral("xls"), QStringLiteral("--outdir"), pathOf("lo"), pathOf("pool.csv")};
-    auto convert = [&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(soffice, args);
-        p.waitForFinished(300000);
-    };
-    convert();  // the first start creates the profile; not timed
+    conversion.Run();  // the first start creates the profile; not timed
     for (auto _ : state)
-        convert();
+        conversion.Run();
 }
 
 // The workbook the import reads: every tenth security, by market name and code.
@@ -208,19 +197,6 @@ BENCHMARK(BM_LibreOfficeCsvToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadImportWorkbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageImport)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -230,15 +206,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto &t = reporter.times;
-    const auto ratio = [&t](const char *a, const char *b) {
-        const auto x = t.find(a), y = t.find(b);
-        if (x != t.end() && y != t.end())
-            std::printf("%s / %s = %.1f\n", a, b, x->second / y->second);
-    };
-    ratio("BM_LibreOfficeCsvToXls/iterations:3", "BM_PageExportXls");
-    ratio("BM_LibreOfficeCsvToXls/iterations:3", "BM_PageExportXlsx");
-    ratio("BM_PageImport", "BM_ReadImportWorkbook");
+    reporter.PrintRatio("BM_LibreOfficeCsvToXls/iterations:3", "BM_PageExportXls");
+    reporter.PrintRatio("BM_LibreOfficeCsvToXls/iterations:3", "BM_PageExportXlsx");
+    reporter.PrintRatio("BM_PageImport", "BM_ReadImportWorkbook");
     benchmark::Shutdown();
     return 0;
 }

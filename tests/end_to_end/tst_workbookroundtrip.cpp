@@ -6,6 +6,7 @@
 #include "platform/workbook/ExcelApplication.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/StockPool.h"
+#include "tests/reference_host/app/QvhostProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,11 +134,7 @@ private slots:
     void filesOpenInOtherPrograms();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-    };
-    Run qvhost(const QStringList &arguments);
+    QvhostRun qvhost(const QStringList &arguments);
     QTemporaryDir m_dir;
     QString m_db;
 };
@@ -149,17 +146,10 @@ void tst_WorkbookRoundTrip::initTestCase()
     ServiceDatabase created(m_db);  // with the demo data
 }
 
-tst_WorkbookRoundTrip::Run tst_WorkbookRoundTrip::qvhost(const QStringList &arguments)
+QvhostRun tst_WorkbookRoundTrip::qvhost(const QStringList &arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), QStringList{QStringLiteral("--db"), m_db} + arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunQvhost(QStringList{QStringLiteral("--db"), m_db} + arguments, QProcessEnvironment::systemEnvironment(),
+                     m_dir.path());
 }
 
 void tst_WorkbookRoundTrip::exportEditImport()
@@ -174,7 +164,7 @@ void tst_WorkbookRoundTrip::exportEditImport()
     }
     QVERIFY(before.size() > 2);
 
-    Run run = qvhost(at + QStringList{QStringLiteral("--export"), QStringLiteral("pool.xlsx")});
+    QvhostRun run = qvhost(at + QStringList{QStringLiteral("--export"), QStringLiteral("pool.xlsx")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!run.errors.contains(QLatin1Char('[')), qPrintable(run.errors));  // no message box
     QVERIFY(run.errors.contains(QStringLiteral("指数成份股导出结束")));
@@ -240,7 +230,7 @@ void tst_WorkbookRoundTrip::refusedAndPartialRuns()
         }
         book.SaveAs(in);
     }
-    const Run run = qvhost(arguments);
+    const QvhostRun run = qvhost(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.errors.contains(told), qPrintable(run.errors));
 }
