@@ -2,7 +2,8 @@
 // constituents from the page's handler to .xls and .xlsx, against LibreOffice
 // converting the same rows from CSV to .xls; and the import of a 10,000-row
 // workbook against a security list of 100,000 stocks, against merely reading that
-// workbook. Prints the ratios.
+// workbook. Prints the ratios. Both end with the reload of the page's lists, which
+// BM_PageReload times alone.
 
 #include "bench/common/LibreOfficeConversion.h"
 #include "bench/common/RatioReporter.h"
@@ -120,6 +121,14 @@ void exportPage(benchmark::State &state, const char *name)
         state.SkipWithError("the pool did not load");
 }
 
+// What every export and import ends with: both lists reloaded from the services.
+void BM_PageReload(benchmark::State &state)
+{
+    Page p;
+    for (auto _ : state)
+        p.page->RefreshList();
+}
+
 void BM_PageExportXls(benchmark::State &state) { exportPage(state, "pool.xls"); }
 void BM_PageExportXlsx(benchmark::State &state) { exportPage(state, "pool.xlsx"); }
 
@@ -191,6 +200,7 @@ void BM_PageImport(benchmark::State &state)
         state.SkipWithError(qPrintable(p.prompter.Messages.first().text));
 }
 
+BENCHMARK(BM_PageReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageExportXls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageExportXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficeCsvToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
