@@ -48,7 +48,7 @@ public:
     QList<Request> HostCalls;  // the host's methods ("Sys_...")
     // Methods that fail, with the error text they give.
     QHash<QString, QString> Failures;
-    // Answers given instead of the pool's own, by method.
+    // Methods that succeed with this answer instead of their list.
     QHash<QString, QVariant> Answers;
     // "Stock_List" answers a recordset object instead of its XML text.
     bool StockListAsRecordset = false;
@@ -82,6 +82,10 @@ public:
             errorText = Failures.value(method);
             return -1;
         }
+        if (Answers.contains(method)) {
+            result = Answers.value(method);
+            return 0;
+        }
         if (method == HostMethod::GetStockinfo) {
             const QString market = attribute(params, HostParam::Market);
             QVector<Stock> rows;
@@ -96,10 +100,6 @@ public:
             for (int zqnm : Pool)
                 rows.append(stock(zqnm));
             result = write(rows, true);
-            return 0;
-        }
-        if (Answers.contains(method)) {
-            result = Answers.value(method);
             return 0;
         }
         if (method == HostMethod::StockList) {
