@@ -96,7 +96,8 @@ public:
     // file's other sheets; then reloads both lists. Cancelling the dialog does
     // nothing. Errors are not caught: the clean-up runs, then they pass on.
     void actExcelExecute();
-    // "指数成份股_" + the account set's name + "_" + the adjustment date as yyyyMMdd.
+    // "指数成份股_" + the account set's name + "_" + the adjustment date as yyyyMMdd;
+    // characters no file name may hold (\ / : * ? " < > |) become "_".
     QString ExportFileName() const;
     // Reads the workbook chosen in ImpXlsDlg, looks each row up in the host's
     // security list and hands what was found to the service as the account set's

@@ -37,7 +37,13 @@ void TFramXELBO_PLUS_List::SetUpExport()
 
 QString TFramXELBO_PLUS_List::ExportFileName() const
 {
-    return QStringLiteral("指数成份股_") + FFundName + QLatin1Char('_')
+    // The account set's name is the host's text: a separator in it would propose a
+    // file in another folder, and the other characters no file name may hold on
+    // Windows would make the proposal unusable there.
+    QString fundName = FFundName;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        fundName.replace(c, QLatin1Char('_'));
+    return QStringLiteral("指数成份股_") + fundName + QLatin1Char('_')
            + DateTimeToQDateTime(FTzrq).date().toString(QStringLiteral("yyyyMMdd"));
 }
 

@@ -86,6 +86,7 @@ void tst_TFramXELBO_PLUS_List_Export::proposesTheNameAndCancelStartsNothing_data
     QTest::addColumn<QString>("proposed");
     QTest::newRow("month's end") << "测试基金" << QDate(2024, 3, 31) << "指数成份股_测试基金_20240331";
     QTest::newRow("one-digit month and day") << "A&B" << QDate(2025, 1, 5) << "指数成份股_A&B_20250105";
+    QTest::newRow("no folder in the name") << "../沪深/300:A*" << QDate(2024, 12, 16) << "指数成份股_.._沪深_300_A__20241216";
 }
 
 void tst_TFramXELBO_PLUS_List_Export::proposesTheNameAndCancelStartsNothing()
