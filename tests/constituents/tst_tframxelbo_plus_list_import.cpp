@@ -108,6 +108,8 @@ void tst_TFramXELBO_PLUS_List_Import::sendsTheRowsFound()
     QFETCH(Rows, rows);
     QFETCH(QString, groups);
     ImportFixture f;
+    GridGestures::Click(f.right(), 1, 1);
+    QCOMPARE(f.page->XelbKeys().size(), 1);
     const int loads = f.poolLoads();
     f.importRows(rows);
 
@@ -122,6 +124,7 @@ void tst_TFramXELBO_PLUS_List_Import::sendsTheRowsFound()
     QVERIFY(!f.prompter.WaitUp);
     QCOMPARE(f.poolLoads(), loads + 1);
     QCOMPARE(f.codes(f.page->Constituents()).size(), f.pool.Pool.size());
+    QVERIFY(f.page->XelbKeys().isEmpty());
 }
 
 void tst_TFramXELBO_PLUS_List_Import::headerCheck_data()
