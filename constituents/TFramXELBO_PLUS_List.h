@@ -2,6 +2,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "constituents/TickKeys.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
 
@@ -96,8 +97,8 @@ public:
     QString FundName() const { return FFundName; }
     int Grant() const { return FGrant; }
     // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
-    const QStringList &GpxxKeys() const { return FGpxxKeys; }
-    const QStringList &XelbKeys() const { return FXelbKeys; }
+    const QStringList &GpxxKeys() const { return FGpxxKeys.List(); }
+    const QStringList &XelbKeys() const { return FXelbKeys.List(); }
     int GpxxAnchor() const { return FGpxxAnchor; }
     int XelbAnchor() const { return FXelbAnchor; }
 
@@ -113,12 +114,13 @@ private:
     struct TSide {
         TBaseListFrame *Frame;
         TADODataSet *DataSet;
-        QStringList *Keys;
+        TickKeys *Keys;
         int *Anchor;
         int *MouseCol;
         int *MouseRow;
         QByteArray TransferMethod;
         QString TransferCaption;
+        QLabel *Status;  // the line under the grid
         TDBGridEh *Grid() const;
     };
 
@@ -130,17 +132,24 @@ private:
     void GridDblClick(TSide &side);
     void GridMouseMove(TSide &side, int x, int y);
     void GridColumn0GetCellParams(TSide &side, Qt::CheckState &state);
-    void TickRange(TSide &side, int anchor, int cur);
+    // Keys := the keys of records first..last (record numbers, visible rows).
+    void TickRows(TSide &side, int first, int last);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
     bool CanTick() const { return (FGrant & 1) != 0; }
+    // The line under a grid: rows shown, loaded and ticked, and the ticked rows
+    // the code filter hides (they move as well).
+    void ShowStatus(TSide &side);
+    // Without the right to move, the move buttons are disabled and the buttons
+    // and grids say why when hovered.
+    void ShowRights();
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QString FFundID;
     QString FFundName;
     int FGrant = 0;
-    QStringList FGpxxKeys;
-    QStringList FXelbKeys;
+    TickKeys FGpxxKeys;
+    TickKeys FXelbKeys;
     int FGpxxAnchor = -1;
     int FXelbAnchor = -1;
     int FGpxxMouseCol = -1;

@@ -167,6 +167,9 @@ void TDBGridEh::onDataSetChanged()
 {
     if (m_painting)
         return;  // the painter's own record moves
+    // Rows read again while a button is down (a double click that moved a row):
+    // its release lands on whatever row came under the mouse and is no click.
+    m_pressCell = {};
     m_model->reload();
     applyColumnLayout();
     syncCurrentFromDataSet();
@@ -641,9 +644,13 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
         OnGetCellParams(this, column, params.Font, params.Background, state);
     column->GetColCellParams(row, false, params);
 
-    const QRect rect = option.rect;
+    // The cell's own area lies inside the lines drawn on its right and bottom
+    // edges; the after-drawing event paints there and the lines stay.
+    const bool colLines = m_options.testFlag(TDBGridEhOption::dgColLines);
+    const bool rowLines = m_options.testFlag(TDBGridEhOption::dgRowLines);
+    const QRect rect = option.rect.adjusted(0, 0, colLines ? -1 : 0, rowLines ? -1 : 0);
     painter->save();
-    painter->fillRect(rect, params.Background);
+    painter->fillRect(option.rect, params.Background);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
     if (column->Checkboxes()) {
         const int side = qMin(13, qMin(rect.width(), rect.height()));
@@ -657,19 +664,6 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
                           | (column->WordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap) : int(Qt::AlignVCenter | Qt::TextSingleLine));
         painter->drawText(inner, flags, params.Text);
     }
-    QPen line(pal.color(QPalette::Mid));
-    painter->setPen(line);
-    if (m_options.testFlag(TDBGridEhOption::dgColLines))
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-    if (m_options.testFlag(TDBGridEhOption::dgRowLines))
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (state.testFlag(TGridDrawStateFlag::gdFocused) && m_optionsEh.testFlag(TDBGridEhOptionEh::dghHighlightFocus)) {
-        QStyleOptionFocusRect focus;
-        focus.rect = rect.adjusted(0, 0, -1, -1);
-        focus.state = QStyle::State_HasFocus;
-        focus.backgroundColor = params.Background;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
-    }
     painter->restore();
 
     if (OnDrawColumnCell) {
@@ -682,6 +676,21 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
         m_canvas = nullptr;
         painter->restore();
     }
+
+    painter->save();
+    painter->setPen(QPen(pal.color(QPalette::Mid)));
+    if (colLines)
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    if (rowLines)
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (state.testFlag(TGridDrawStateFlag::gdFocused) && m_optionsEh.testFlag(TDBGridEhOptionEh::dghHighlightFocus)) {
+        QStyleOptionFocusRect focus;
+        focus.rect = rect;
+        focus.state = QStyle::State_HasFocus;
+        focus.backgroundColor = params.Background;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+    }
+    painter->restore();
 }
 
 void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const

@@ -146,7 +146,8 @@ public:
 
     std::function<void(TDBGridEh *sender, TColumnEh *column, TFont &font, QColor &background,
                        TGridDrawState state)> OnGetCellParams;
-    // After the grid's own drawing of a data cell; paint on Canvas().
+    // After the grid's own drawing of a data cell; paint on Canvas() within rect,
+    // the cell inside its lines (the lines and the focus frame come after).
     std::function<void(TDBGridEh *sender, const QRect &rect, int dataCol, TColumnEh *column,
                        TGridDrawState state)> OnDrawColumnCell;
     // A click on a data cell (column nullptr for the indicator).

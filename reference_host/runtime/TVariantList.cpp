@@ -1,5 +1,8 @@
 #include "host/TVariantList.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -14,12 +17,64 @@ bool isNumber(const QVariant &v)
         return false;
     }
 }
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+constexpr size_t NullHash = 0x9e3779b9u;
+
+// A hash that equal values share, or none for values that may equal values of
+// other types in ways a hash cannot follow (QVariant's own numeric rules for
+// Booleans and characters, unsigned numbers beyond the signed range).
+std::optional<size_t> hashOf(const QVariant &v)
+{
+    if (isNull(v))
+        return NullHash;
+    if (isNumber(v)) {
+        // Integers compare as 64-bit integers and with reals by value, so both
+        // hash the value as a double (a collision for huge integers costs one
+        // more comparison, never a wrong answer).
+        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong)
+            && v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        const bool real = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+        double d = real ? v.toDouble() : double(v.toLongLong());
+        if (d == 0)
+            d = 0;  // -0.0 equals 0.0
+        return qHash(d);
+    }
+    if (v.typeId() == QMetaType::QString)
+        return qHash(v.toString()) ^ 0x5bd1e995u;
+    if (v.typeId() == QMetaType::QVariantList) {
+        size_t h = 0x27d4eb2du;
+        for (const QVariant &item : v.toList()) {
+            const std::optional<size_t> ih = hashOf(item);
+            if (!ih)
+                return std::nullopt;
+            h = h * 31 + *ih;
+        }
+        return h;
+    }
+    return std::nullopt;
+}
+
+// The chain of the values without a hash.
+constexpr size_t UnhashedChain = 0x85ebca6bu;
+
+size_t chainOf(const QVariant &v)
+{
+    const std::optional<size_t> h = hashOf(v);
+    // A hashed value that lands on the unhashed chain's number just shares it.
+    return h ? *h : UnhashedChain;
+}
 }  // namespace
 
 bool TVariantList::SameValue(const QVariant &a, const QVariant &b)
 {
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
+    const bool aNull = isNull(a);
+    const bool bNull = isNull(b);
     if (aNull || bNull)
         return aNull == bNull;
     if (a.typeId() == QMetaType::QVariantList || b.typeId() == QMetaType::QVariantList) {
@@ -46,6 +101,8 @@ bool TVariantList::SameValue(const QVariant &a, const QVariant &b)
 void TVariantList::Add(const QVariant &Value)
 {
     m_items.append(Value);
+    if (!m_stale)
+        index(Count() - 1);
 }
 
 QVariant TVariantList::Get(int Index) const
@@ -55,17 +112,88 @@ QVariant TVariantList::Get(int Index) const
     return m_items[Index];
 }
 
-int TVariantList::IndexOf(const QVariant &Value) const
+void TVariantList::index(int position) const
 {
+    const size_t chain = chainOf(m_items[position]);
+    m_next.push_back(-1);
+    auto it = m_chains.find(chain);
+    if (it == m_chains.end()) {
+        m_chains.insert(chain, {position, position});
+        return;
+    }
+    m_next[it->last] = position;
+    it->last = position;
+}
+
+void TVariantList::reindex() const
+{
+    m_chains.clear();
+    m_next.clear();
+    m_next.reserve(m_items.size());
+    m_stale = false;
     for (int i = 0; i < Count(); ++i)
-        if (SameValue(m_items[i], Value))
+        index(i);
+}
+
+int TVariantList::firstInChain(size_t chain, const QVariant &value) const
+{
+    const auto it = m_chains.constFind(chain);
+    if (it == m_chains.cend())
+        return -1;
+    for (int i = it->first; i >= 0; i = m_next[i])
+        if (SameValue(m_items[i], value))
             return i;
     return -1;
+}
+
+int TVariantList::IndexOf(const QVariant &Value) const
+{
+    const std::optional<size_t> hash = hashOf(Value);
+    if (!hash) {
+        for (int i = 0; i < Count(); ++i)
+            if (SameValue(m_items[i], Value))
+                return i;
+        return -1;
+    }
+    if (m_stale)
+        reindex();
+    // An unhashed entry may still equal a hashed value; the earlier of the two wins.
+    const int hashed = firstInChain(*hash, Value);
+    const int unhashed = *hash == UnhashedChain ? -1 : firstInChain(UnhashedChain, Value);
+    if (hashed < 0 || unhashed < 0)
+        return qMax(hashed, unhashed);
+    return qMin(hashed, unhashed);
 }
 
 void TVariantList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("TVariantList::Delete: index out of range");
+    const bool last = Index == Count() - 1;
+    if (last && !m_stale) {
+        // The last entry is the tail of its chain: unlink it in place.
+        const size_t chain = chainOf(m_items[Index]);
+        auto it = m_chains.find(chain);
+        if (it->first == Index) {
+            m_chains.erase(it);
+        } else {
+            int before = it->first;
+            while (m_next[before] != Index)
+                before = m_next[before];
+            m_next[before] = -1;
+            it->last = before;
+        }
+        m_next.pop_back();
+    } else {
+        m_stale = true;
+    }
     m_items.removeAt(Index);
+}
+
+void TVariantList::Clear()
+{
+    m_items.clear();
+    m_chains.clear();
+    m_next.clear();
+    m_stale = false;
 }
