@@ -82,15 +82,6 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     InitXelboResources();
     Panel2 = new QFrame(this);
     ui->setupUi(Panel2);
-    Panel3 = ui->Panel3;
-    Panel4 = ui->Panel4;
-    Panel5 = ui->Panel5;
-    Label6 = ui->Label6;
-    GBoxgpc = ui->GBoxgpc;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    ListFrame_GPXX = ui->ListFrame_GPXX;
-    ListFrame_XELB = ui->ListFrame_XELB;
     DBGridEh1->hide();
     layout()->addWidget(Panel2);
     Panel2->installEventFilter(this);
@@ -114,18 +105,18 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     addAction(actImport, "actImport", QStringLiteral("导入"));
     addAction(actImportInstruction, "actImportInstruction", QStringLiteral("导入说明"));
 
-    FGpxx = {ListFrame_GPXX, ADODataSet1, &FGpxxKeys, &FGpxxAnchor, &FGpxxMouseCol, &FGpxxMouseRow,
-             QByteArrayLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), QStringLiteral("插入股票池"),
-             ui->lblGpxxStatus};
-    FXelb = {ListFrame_XELB, ADODataSet2, &FXelbKeys, &FXelbAnchor, &FXelbMouseCol, &FXelbMouseRow,
-             QByteArrayLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), QStringLiteral("删除股票池"),
-             ui->lblXelbStatus};
+    FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, QByteArrayLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"),
+                  QStringLiteral("插入股票池"));
+    FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, QByteArrayLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"),
+                  QStringLiteral("删除股票池"));
+    FGpxx.Status = ui->lblGpxxStatus;
+    FXelb.Status = ui->lblXelbStatus;
     SetUpGrid(FGpxx, false);
     SetUpGrid(FXelb, true);
-    ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
+    ui->ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
     OnRefresh = [this](TDataSet *&dataSet) { LoadData(dataSet); };
     for (TSide *side : {&FGpxx, &FXelb}) {
         connect(side->Frame->dsData, &TDataSource::dataSetChanged, this, [this, side] { ShowStatus(*side); });
@@ -245,8 +236,8 @@ void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QS
     XmlToRecordSet(result.toString(), recordset);
     if (!recordset)
         return;
-    side.Keys->clear();
-    *side.Anchor = -1;
+    side.Keys.clear();
+    side.Anchor = -1;
     side.DataSet->SetRecordset(recordset);
 }
 
@@ -267,14 +258,14 @@ void TFramXELBO_PLUS_List::ListFrame_XELBdsDataDataChange()
     QString caption = QStringLiteral("指数成份股");
     if (ADODataSet2->Active() && !ADODataSet2->IsEmpty())
         caption += QStringLiteral("-共计[") + QString::number(ADODataSet2->RecordCount()) + QStringLiteral("]支 ");
-    GBoxgpc->setText(caption);
+    ui->GBoxgpc->setText(caption);
 }
 
 void TFramXELBO_PLUS_List::Panel2Resize()
 {
     // The halves are placed by hand, as edge-aligned panels: Panel3 and Panel5 from
     // the left, Panel4 after them.
-    const int buttons = Panel5->width();
+    const int buttons = ui->Panel5->width();
     int left = 0;
     int right = 0;
     if (width() >= DesignWidth) {
@@ -285,9 +276,9 @@ void TFramXELBO_PLUS_List::Panel2Resize()
         right = DesignWidth - left - buttons;
     }
     const int height = Panel2->height();
-    Panel3->setGeometry(0, 0, left, height);
-    Panel5->setGeometry(left, 0, buttons, height);
-    Panel4->setGeometry(left + buttons, 0, qMax(right, 0), height);
+    ui->Panel3->setGeometry(0, 0, left, height);
+    ui->Panel5->setGeometry(left, 0, buttons, height);
+    ui->Panel4->setGeometry(left + buttons, 0, qMax(right, 0), height);
 }
 
 bool TFramXELBO_PLUS_List::eventFilter(QObject *watched, QEvent *event)
@@ -299,7 +290,7 @@ bool TFramXELBO_PLUS_List::eventFilter(QObject *watched, QEvent *event)
 
 void TFramXELBO_PLUS_List::ToggleKey(TSide &side)
 {
-    side.Keys->toggle(KeyOf(side.DataSet));
+    side.Keys.toggle(KeyOf(side.DataSet));
 }
 
 void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
@@ -312,16 +303,16 @@ void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
     if (column && column->FieldName().compare(QLatin1String("xz"), Qt::CaseInsensitive) == 0) {
         ToggleKey(side);
     } else {
-        if (!shift || *side.Anchor == -1)
-            *side.Anchor = dataSet->RecNo();
+        if (!shift || side.Anchor == -1)
+            side.Anchor = dataSet->RecNo();
         if (shift) {
             // By position through the visible rows: the cursor stays on the clicked
             // row, so the grid neither scrolls nor repaints during the walk.
             const int cur = dataSet->RecNo();
-            TickRows(side, qMin(*side.Anchor, cur), qMax(*side.Anchor, cur));
+            TickRows(side, qMin(side.Anchor, cur), qMax(side.Anchor, cur));
         } else {
             if (!ctrl)
-                side.Keys->clear();
+                side.Keys.clear();
             ToggleKey(side);
         }
     }
@@ -334,10 +325,10 @@ void TFramXELBO_PLUS_List::TickRows(TSide &side, int first, int last)
     const TDataSet *dataSet = side.DataSet;
     const int field = dataSet->FieldByName(QStringLiteral("l_zqnm"))->Index();
     last = qMin(last, dataSet->RecordCount());
-    side.Keys->clear();
-    side.Keys->reserve(last - first + 1);
+    side.Keys.clear();
+    side.Keys.reserve(last - first + 1);
     for (int recNo = qMax(first, 1); recNo <= last; ++recNo)
-        side.Keys->append(QString::number(dataSet->valueAt(recNo - 1, field).toLongLong()));
+        side.Keys.append(QString::number(dataSet->valueAt(recNo - 1, field).toLongLong()));
 }
 
 void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
@@ -347,8 +338,8 @@ void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
     if (!column || column->Title.Caption() != QStringLiteral("选择") || !grid || !dataSet->Active()
         || dataSet->IsEmpty())
         return;
-    if (side.Keys->size() == dataSet->RecordCount())
-        side.Keys->clear();
+    if (side.Keys.size() == dataSet->RecordCount())
+        side.Keys.clear();
     else
         TickRows(side, 1, dataSet->RecordCount());
     grid->Invalidate();
@@ -367,24 +358,24 @@ void TFramXELBO_PLUS_List::GridKeyDown(TSide &side, int &key, bool ctrl)
 void TFramXELBO_PLUS_List::GridMouseMove(TSide &side, int x, int y)
 {
     const TGridCoord cell = side.Grid()->MouseCoord(x, y);
-    *side.MouseCol = cell.X;
-    *side.MouseRow = cell.Y;
+    side.MouseCol = cell.X;
+    side.MouseRow = cell.Y;
 }
 
 void TFramXELBO_PLUS_List::GridColumn0GetCellParams(TSide &side, Qt::CheckState &state)
 {
-    state = side.Keys->contains(KeyOf(side.DataSet)) ? Qt::Checked : Qt::Unchecked;
+    state = side.Keys.contains(KeyOf(side.DataSet)) ? Qt::Checked : Qt::Unchecked;
 }
 
 void TFramXELBO_PLUS_List::GridDblClick(TSide &side)
 {
     TDataSet *dataSet = side.DataSet;
-    if (!CanTick() || *side.MouseCol <= 0 || *side.MouseRow <= 0 || !dataSet->Active() || dataSet->IsEmpty())
+    if (!CanTick() || side.MouseCol <= 0 || side.MouseRow <= 0 || !dataSet->Active() || dataSet->IsEmpty())
         return;
     if (dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt() <= 0)
         return;
-    side.Keys->clear();
-    side.Keys->append(KeyOf(dataSet));
+    side.Keys.clear();
+    side.Keys.append(KeyOf(dataSet));
     const int rec = dataSet->RecNo();
     QScrollBar *rows = side.Grid()->verticalScrollBar();
     const int top = rows->value();
@@ -413,11 +404,11 @@ void TFramXELBO_PLUS_List::BitBtn2Click()
 
 void TFramXELBO_PLUS_List::Transfer(TSide &side)
 {
-    if (!CanTick() || side.Keys->isEmpty())
+    if (!CanTick() || side.Keys.isEmpty())
         return;
     const QString ywrq = qvDateToStr(FTzrq);
-    for (qsizetype first = 0; first < side.Keys->size(); first += TransferBatchSize) {
-        const QString zqnm = QLatin1Char('(') + side.Keys->List().mid(first, TransferBatchSize).join(QLatin1Char(','))
+    for (qsizetype first = 0; first < side.Keys.size(); first += TransferBatchSize) {
+        const QString zqnm = QLatin1Char('(') + side.Keys.List().mid(first, TransferBatchSize).join(QLatin1Char(','))
                              + QLatin1Char(')');
         const QString params = ParamText({{"FundID", FFundID}, {"zqnm", zqnm}, {"ywrq", ywrq}});
         QVariant result;
@@ -425,7 +416,7 @@ void TFramXELBO_PLUS_List::Transfer(TSide &side)
         if (BussinessMethod(side.TransferMethod, params.toUtf8(), result, errorText) < 0)
             qvMsgBox(errorText, side.TransferCaption, StopIcon);
     }
-    side.Keys->clear();
+    side.Keys.clear();
     ADODataSet1->SetFiltered(false);
     ADODataSet2->SetFiltered(false);
     RefreshList();

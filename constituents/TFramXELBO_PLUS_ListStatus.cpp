@@ -2,6 +2,8 @@
 // grid and why the move buttons are disabled.
 #include "constituents/TFramXELBO_PLUS_List.h"
 
+#include "ui_TFramXELBO_PLUS_List.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Recordset.h"
@@ -20,8 +22,8 @@ void TFramXELBO_PLUS_List::ShowStatus(TSide &side)
     }
     const int shown = dataSet->RecordCount();
     const int loaded = dataSet->Recordset()->Clone()->RecordCount();
-    QString text = QStringLiteral("显示 %1 行，共 %2 行；已勾选 %3 行").arg(shown).arg(loaded).arg(side.Keys->size());
-    if (shown < loaded && !side.Keys->isEmpty()) {
+    QString text = QStringLiteral("显示 %1 行，共 %2 行；已勾选 %3 行").arg(shown).arg(loaded).arg(side.Keys.size());
+    if (shown < loaded && !side.Keys.isEmpty()) {
         // Ticks are kept by key, so a tick can outlive its row's leaving the view.
         const int field = dataSet->FieldByName(QStringLiteral("l_zqnm"))->Index();
         QSet<QString> visible;
@@ -29,7 +31,7 @@ void TFramXELBO_PLUS_List::ShowStatus(TSide &side)
         for (int position = 0; position < shown; ++position)
             visible.insert(QString::number(dataSet->valueAt(position, field).toLongLong()));
         qsizetype hidden = 0;
-        for (const QString &key : side.Keys->List())
+        for (const QString &key : side.Keys.List())
             hidden += visible.contains(key) ? 0 : 1;
         if (hidden > 0)
             text += QStringLiteral("，其中 %1 行被代码过滤隐藏，也会一起移动").arg(hidden);
@@ -44,7 +46,7 @@ void TFramXELBO_PLUS_List::ShowRights()
         reason = FFundID.isEmpty() ? QStringLiteral("未选择账套，不能勾选和移动证券")
                                    : QStringLiteral("您没有调整账套“%1”指数成份股的权限，不能勾选和移动证券")
                                          .arg(FFundName.isEmpty() ? FFundID : FFundName);
-    for (QPushButton *button : {BitBtn1, BitBtn2}) {
+    for (QPushButton *button : {ui->BitBtn1, ui->BitBtn2}) {
         button->setEnabled(CanTick());
         button->setToolTip(reason);
     }

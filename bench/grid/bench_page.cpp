@@ -40,7 +40,7 @@ struct Page {
         page->RefreshList();
         QCoreApplication::processEvents();
     }
-    TDBGridEh *grid() const { return page->ListFrame_GPXX->DBGridEh1; }
+    TDBGridEh *grid() const { return Part<TBaseListFrame>(page, "ListFrame_GPXX")->DBGridEh1; }
     void toLastPage() const
     {
         grid()->verticalScrollBar()->setValue(grid()->verticalScrollBar()->maximum());
