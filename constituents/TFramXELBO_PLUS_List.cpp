@@ -54,9 +54,9 @@ QString CodeFilterText(const QString &prefix)
     return QStringLiteral("vc_zqdm like '") + literal + QStringLiteral("%' or xz=1");
 }
 
-QString KeyOf(const TDataSet *dataSet)
+qint64 KeyOf(const TDataSet *dataSet)
 {
-    return QString::number(dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt());
+    return dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt();
 }
 
 bool ShiftHeld()
@@ -328,7 +328,7 @@ void TFramXELBO_PLUS_List::TickRows(TSide &side, int first, int last)
     side.Keys.clear();
     side.Keys.reserve(last - first + 1);
     for (int recNo = qMax(first, 1); recNo <= last; ++recNo)
-        side.Keys.append(QString::number(dataSet->valueAt(recNo - 1, field).toLongLong()));
+        side.Keys.append(dataSet->valueAt(recNo - 1, field).toLongLong());
 }
 
 void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
@@ -407,8 +407,9 @@ void TFramXELBO_PLUS_List::Transfer(TSide &side)
     if (!CanTick() || side.Keys.isEmpty())
         return;
     const QString ywrq = qvDateToStr(FTzrq);
-    for (qsizetype first = 0; first < side.Keys.size(); first += TransferBatchSize) {
-        const QString zqnm = QLatin1Char('(') + side.Keys.List().mid(first, TransferBatchSize).join(QLatin1Char(','))
+    const QStringList keys = side.Keys.List();
+    for (qsizetype first = 0; first < keys.size(); first += TransferBatchSize) {
+        const QString zqnm = QLatin1Char('(') + keys.mid(first, TransferBatchSize).join(QLatin1Char(','))
                              + QLatin1Char(')');
         const QString params = ParamText({{"FundID", FFundID}, {"zqnm", zqnm}, {"ywrq", ywrq}});
         QVariant result;

@@ -95,8 +95,8 @@ public:
     QString FundName() const { return FFundName; }
     int Grant() const { return FGrant; }
     // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
-    const QStringList &GpxxKeys() const { return FGpxx.Keys.List(); }
-    const QStringList &XelbKeys() const { return FXelb.Keys.List(); }
+    QStringList GpxxKeys() const { return FGpxx.Keys.List(); }
+    QStringList XelbKeys() const { return FXelb.Keys.List(); }
     int GpxxAnchor() const { return FGpxx.Anchor; }
     int XelbAnchor() const { return FXelb.Anchor; }
 

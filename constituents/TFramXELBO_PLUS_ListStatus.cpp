@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 
 void TFramXELBO_PLUS_List::ShowStatus(TSide &side)
 {
@@ -26,13 +25,10 @@ void TFramXELBO_PLUS_List::ShowStatus(TSide &side)
     if (shown < loaded && !side.Keys.isEmpty()) {
         // Ticks are kept by key, so a tick can outlive its row's leaving the view.
         const int field = dataSet->FieldByName(QStringLiteral("l_zqnm"))->Index();
-        QSet<QString> visible;
-        visible.reserve(shown);
+        qsizetype visible = 0;
         for (int position = 0; position < shown; ++position)
-            visible.insert(QString::number(dataSet->valueAt(position, field).toLongLong()));
-        qsizetype hidden = 0;
-        for (const QString &key : side.Keys.List())
-            hidden += visible.contains(key) ? 0 : 1;
+            visible += side.Keys.contains(dataSet->valueAt(position, field).toLongLong()) ? 1 : 0;
+        const qsizetype hidden = side.Keys.size() - visible;
         if (hidden > 0)
             text += QStringLiteral("，其中 %1 行被代码过滤隐藏，也会一起移动").arg(hidden);
     }

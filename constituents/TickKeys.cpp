@@ -1,12 +1,21 @@
 #include "constituents/TickKeys.h"
 
-void TickKeys::append(const QString &key)
+QStringList TickKeys::List() const
+{
+    QStringList texts;
+    texts.reserve(m_list.size());
+    for (qint64 key : m_list)
+        texts.append(QString::number(key));
+    return texts;
+}
+
+void TickKeys::append(qint64 key)
 {
     m_list.append(key);
     ++m_counts[key];
 }
 
-bool TickKeys::removeOne(const QString &key)
+bool TickKeys::removeOne(qint64 key)
 {
     const auto it = m_counts.find(key);
     if (it == m_counts.end())
@@ -17,7 +26,7 @@ bool TickKeys::removeOne(const QString &key)
     return true;
 }
 
-void TickKeys::toggle(const QString &key)
+void TickKeys::toggle(qint64 key)
 {
     if (!removeOne(key))
         append(key);

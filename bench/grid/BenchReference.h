@@ -64,10 +64,11 @@ struct ReferenceTable {
     QTableView view;
 };
 
+// Never destroyed, as the benchmarks' own screens (see bench_page.cpp).
 inline ReferenceTable &referenceTable(int rows)
 {
-    static ReferenceTable table(rows);
-    return table;
+    static ReferenceTable *table = new ReferenceTable(rows);
+    return *table;
 }
 
 // Keeps each benchmark's real time and prints, at the end, ours over the

@@ -48,10 +48,12 @@ struct Page {
     }
 };
 
+// Made once and never destroyed: widgets must not outlive the application
+// object, which main destroys before static objects go.
 Page &page()
 {
-    static Page p;
-    return p;
+    static Page *p = new Page;
+    return *p;
 }
 
 void tickAll(Page &p)

@@ -333,6 +333,12 @@ void TDBGridEh::SetTitleButtons(bool on)
     horizontalHeader()->viewport()->update();
 }
 
+void TDBGridEh::SetDefaultDrawing(bool on)
+{
+    m_defaultDrawing = on;
+    viewport()->update();
+}
+
 void TDBGridEh::SetFrozenCols(int count)
 {
     m_frozenCols = qMax(count, 0);
@@ -438,6 +444,8 @@ void TDBGridEh::fitRowHeight()
 void TDBGridEh::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        m_checkBoxes.clear();
     // Rows take the height of the font they show, also one the frame sets later.
     if (event->type() == QEvent::FontChange) {
         fitRowHeight();
@@ -652,7 +660,9 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
     painter->save();
     painter->fillRect(option.rect, params.Background);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
-    if (column->Checkboxes()) {
+    if (!m_defaultDrawing && OnDrawColumnCell) {
+        // The after-drawing event paints the contents.
+    } else if (column->Checkboxes()) {
         const int side = qMin(13, qMin(rect.width(), rect.height()));
         QRect box(0, 0, side, side);
         box.moveCenter(rect.center());
@@ -695,15 +705,31 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
 
 void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const
 {
-    QStyleOptionButton option;
-    option.rect = box;
-    option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
-    option.state |= state == Qt::Checked     ? QStyle::State_On
-                    : state == Qt::Unchecked ? QStyle::State_Off
-                                             : QStyle::State_NoChange;
-    if (m_flat)
-        option.features |= QStyleOptionButton::Flat;
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
+    // The style's drawing of a box, kept per size and state: a page of rows shows
+    // the same few boxes over and over, and the style draws them slowly.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6")
+                            .arg(box.width()).arg(box.height()).arg(int(state)).arg(enabled).arg(m_flat).arg(dpr);
+    QPixmap pixmap = m_checkBoxes.value(key);
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(box.size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        QStyleOptionButton option;
+        option.rect = QRect(QPoint(0, 0), box.size());
+        option.palette = palette();
+        option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+        option.state |= state == Qt::Checked     ? QStyle::State_On
+                        : state == Qt::Unchecked ? QStyle::State_Off
+                                                 : QStyle::State_NoChange;
+        if (m_flat)
+            option.features |= QStyleOptionButton::Flat;
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, this);
+        p.end();
+        m_checkBoxes.insert(key, pixmap);
+    }
+    painter->drawPixmap(box.topLeft(), pixmap);
 }
 
 // ---- input
