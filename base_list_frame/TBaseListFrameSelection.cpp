@@ -347,15 +347,17 @@ void TBaseListFrame::PruneSelection()
         rows.Add(matchForm(ids.at(position)));
 
     std::vector<bool> keep(FSelection->Count());
+    bool dropped = false;
     for (int i = FSelection->Count() - 1; i >= 0; --i) {
         const QVariant id = FSelection->Get(i);
-        if (rows.IndexOf(matchForm(id)) < 0)
-            continue;
-        bool canSelect = true;
-        if (OnCanSelect)
+        bool canSelect = rows.IndexOf(matchForm(id)) >= 0;
+        if (canSelect && OnCanSelect)
             OnCanSelect(id, canSelect);
         keep[i] = canSelect;
+        dropped = dropped || !canSelect;
     }
+    if (!dropped)
+        return;
     TVariantList kept;
     for (int i = 0; i < FSelection->Count(); ++i)
         if (keep[i])

@@ -2,7 +2,6 @@
 
 #include "qvruntime_export.h"
 
-#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <vector>
@@ -29,17 +28,24 @@ public:
     static bool SameValue(const QVariant &a, const QVariant &b);
 
 private:
-    // Entries of one hash value, chained in list order through m_next.
+    // Entries of equal hash, chained in list order through m_next; the chains are
+    // found in an open-addressed table of their heads and tails.
     struct Chain {
-        int first;
-        int last;
+        size_t hash = 0;
+        int first = -1;  // -1: a free slot
+        int last = -1;
     };
+    Chain *findChain(size_t hash) const;  // the chain's slot, or the free slot for it
+    void eraseChain(Chain *slot);
+    void grow() const;
     void index(int position) const;
     void reindex() const;
-    int firstInChain(size_t hash, const QVariant &value) const;
+    int firstEqual(int first, const QVariant &value) const;
 
     QList<QVariant> m_items;
-    mutable QHash<size_t, Chain> m_chains;
+    mutable std::vector<Chain> m_chains;  // size 0 or a power of two
+    mutable int m_chainCount = 0;
+    mutable Chain m_unhashed;         // the entries without a hash
     mutable std::vector<int> m_next;  // per entry: the next entry of its chain, -1 at the end
     mutable bool m_stale = false;     // positions moved since the chains were built
 };

@@ -60,14 +60,14 @@ std::optional<size_t> hashOf(const QVariant &v)
     return std::nullopt;
 }
 
-// The chain of the values without a hash.
-constexpr size_t UnhashedChain = 0x85ebca6bu;
-
-size_t chainOf(const QVariant &v)
+// Spreads a hash over the table's low bits.
+size_t slotOf(size_t hash, size_t mask)
 {
-    const std::optional<size_t> h = hashOf(v);
-    // A hashed value that lands on the unhashed chain's number just shares it.
-    return h ? *h : UnhashedChain;
+    quint64 x = hash;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return size_t(x) & mask;
 }
 }  // namespace
 
@@ -112,22 +112,69 @@ QVariant TVariantList::Get(int Index) const
     return m_items[Index];
 }
 
+TVariantList::Chain *TVariantList::findChain(size_t hash) const
+{
+    const size_t mask = m_chains.size() - 1;
+    for (size_t i = slotOf(hash, mask);; i = (i + 1) & mask) {
+        Chain &slot = m_chains[i];
+        if (slot.first < 0 || slot.hash == hash)
+            return &slot;
+    }
+}
+
+void TVariantList::grow() const
+{
+    std::vector<Chain> old = std::move(m_chains);
+    m_chains.assign(old.empty() ? 16 : old.size() * 2, Chain());
+    for (const Chain &chain : old)
+        if (chain.first >= 0)
+            *findChain(chain.hash) = chain;
+}
+
+void TVariantList::eraseChain(Chain *slot)
+{
+    // Backward-shift deletion keeps every other chain reachable from its home slot.
+    const size_t mask = m_chains.size() - 1;
+    size_t hole = size_t(slot - m_chains.data());
+    for (size_t i = (hole + 1) & mask; m_chains[i].first >= 0; i = (i + 1) & mask) {
+        const size_t home = slotOf(m_chains[i].hash, mask);
+        const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+        if (movable) {
+            m_chains[hole] = m_chains[i];
+            hole = i;
+        }
+    }
+    m_chains[hole] = Chain();
+    --m_chainCount;
+}
+
 void TVariantList::index(int position) const
 {
-    const size_t chain = chainOf(m_items[position]);
     m_next.push_back(-1);
-    auto it = m_chains.find(chain);
-    if (it == m_chains.end()) {
-        m_chains.insert(chain, {position, position});
+    const std::optional<size_t> hash = hashOf(m_items[position]);
+    Chain *chain = &m_unhashed;
+    if (hash) {
+        if (size_t(m_chainCount + 1) * 4 > m_chains.size() * 3)
+            grow();
+        chain = findChain(*hash);
+        if (chain->first < 0) {
+            *chain = {*hash, position, position};
+            ++m_chainCount;
+            return;
+        }
+    } else if (chain->first < 0) {
+        chain->first = chain->last = position;
         return;
     }
-    m_next[it->last] = position;
-    it->last = position;
+    m_next[chain->last] = position;
+    chain->last = position;
 }
 
 void TVariantList::reindex() const
 {
     m_chains.clear();
+    m_chainCount = 0;
+    m_unhashed = Chain();
     m_next.clear();
     m_next.reserve(m_items.size());
     m_stale = false;
@@ -135,12 +182,9 @@ void TVariantList::reindex() const
         index(i);
 }
 
-int TVariantList::firstInChain(size_t chain, const QVariant &value) const
+int TVariantList::firstEqual(int first, const QVariant &value) const
 {
-    const auto it = m_chains.constFind(chain);
-    if (it == m_chains.cend())
-        return -1;
-    for (int i = it->first; i >= 0; i = m_next[i])
+    for (int i = first; i >= 0; i = m_next[i])
         if (SameValue(m_items[i], value))
             return i;
     return -1;
@@ -157,9 +201,9 @@ int TVariantList::IndexOf(const QVariant &Value) const
     }
     if (m_stale)
         reindex();
+    const int hashed = m_chains.empty() ? -1 : firstEqual(findChain(*hash)->first, Value);
     // An unhashed entry may still equal a hashed value; the earlier of the two wins.
-    const int hashed = firstInChain(*hash, Value);
-    const int unhashed = *hash == UnhashedChain ? -1 : firstInChain(UnhashedChain, Value);
+    const int unhashed = firstEqual(m_unhashed.first, Value);
     if (hashed < 0 || unhashed < 0)
         return qMax(hashed, unhashed);
     return qMin(hashed, unhashed);
@@ -169,19 +213,21 @@ void TVariantList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("TVariantList::Delete: index out of range");
-    const bool last = Index == Count() - 1;
-    if (last && !m_stale) {
+    if (Index == Count() - 1 && !m_stale) {
         // The last entry is the tail of its chain: unlink it in place.
-        const size_t chain = chainOf(m_items[Index]);
-        auto it = m_chains.find(chain);
-        if (it->first == Index) {
-            m_chains.erase(it);
+        const std::optional<size_t> hash = hashOf(m_items[Index]);
+        Chain *chain = hash ? findChain(*hash) : &m_unhashed;
+        if (chain->first == Index) {
+            if (hash)
+                eraseChain(chain);
+            else
+                m_unhashed = Chain();
         } else {
-            int before = it->first;
+            int before = chain->first;
             while (m_next[before] != Index)
                 before = m_next[before];
             m_next[before] = -1;
-            it->last = before;
+            chain->last = before;
         }
         m_next.pop_back();
     } else {
@@ -194,6 +240,8 @@ void TVariantList::Clear()
 {
     m_items.clear();
     m_chains.clear();
+    m_chainCount = 0;
+    m_unhashed = Chain();
     m_next.clear();
     m_stale = false;
 }
