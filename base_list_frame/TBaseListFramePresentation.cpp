@@ -3,6 +3,7 @@
 #include "base_list_frame/FrameHandler.h"
 #include "base_list_frame/TBaseListFrame.h"
 #include "common/HostSettingsBlock.h"
+#include "host/HostContract.h"
 #include "host/TVariantList.h"
 #include "host/qvLib.h"
 #include "platform/data/DataSet.h"
@@ -19,8 +20,6 @@ namespace {
 
 const QString SerialField = QStringLiteral("_SerialNO");
 const QString ShowCaption = QStringLiteral("显示");
-
-enum HostColourOffset { OrdinaryRow = 256, EvenRow = 260, HighlightedRow = 268, UnverifiedFont = 308 };
 
 // A Windows colour value of the settings block (0x00BBGGRR).
 QColor hostColour(int offset)
@@ -225,20 +224,20 @@ void TBaseListFrame::DBGridEh1GetCellParams(TDBGridEh *, TColumnEh *Column, TFon
     const bool highlighted = MultiSelect()
                                  ? FSelection->Count() > 0 && FSelection->IndexOf(GetCurrentNodeID()) >= 0
                                  : State.testFlag(TGridDrawStateFlag::gdSelected) && open && !ds->IsEmpty();
-    Background = hostColour(OrdinaryRow);
+    Background = hostColour(SettingsBlockLayout::OrdinaryRowColour);
     if (highlighted) {
-        Background = hostColour(HighlightedRow);
+        Background = hostColour(SettingsBlockLayout::HighlightedRowColour);
         if (isSerialColumn(Column))
             AFont.setBold(true);
     } else if (open && ds->RecNo() % 2 == 0) {
-        Background = hostColour(EvenRow);
+        Background = hostColour(SettingsBlockLayout::EvenRowColour);
     }
     AFont.Color = Qt::black;
     if (FVerifyEnabled && open) {
         const TField *state = ds->FindField(QStringLiteral("state"));
         const int value = state ? state->AsInteger() : 1;
         if (value == 0 || (value >= 2 && value <= 5))
-            AFont.Color = hostColour(UnverifiedFont);
+            AFont.Color = hostColour(SettingsBlockLayout::UnverifiedFontColour);
     }
 }
 

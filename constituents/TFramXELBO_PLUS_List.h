@@ -3,6 +3,7 @@
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
 #include "constituents/TickKeys.h"
+#include "host/HostContract.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
 
@@ -27,8 +28,8 @@ namespace Ui { class TFramXELBO_PLUS_List; }
 // The page loads nothing by itself: every reload is RefreshList, which asks the
 // container for the query through FOnGetParams and then reads both lists from the
 // host's business methods. A tick is a security's internal number ("l_zqnm" in
-// decimal), kept per grid; bit 0 of the account set's rights word ("Grant" of the
-// query) allows ticking and moving.
+// decimal), kept per grid; GrantRight::Adjust in the account set's rights word
+// ("Grant" of the query) allows ticking and moving.
 //
 // The container reaches the page's commands through the published properties
 // acExcel, acImport and acImportInstructe (QObject::property by name).
@@ -111,14 +112,15 @@ private:
     // grids run the same handlers on their own side.
     struct TSide {
         TSide() = default;
-        TSide(TBaseListFrame *frame, TADODataSet *dataSet, QByteArray transferMethod, QString transferCaption)
-            : Frame(frame), DataSet(dataSet), TransferMethod(std::move(transferMethod)),
+        TSide(TBaseListFrame *frame, TADODataSet *dataSet, QLatin1StringView transferMethod,
+              QString transferCaption)
+            : Frame(frame), DataSet(dataSet), TransferMethod(transferMethod),
               TransferCaption(std::move(transferCaption))
         {
         }
         TBaseListFrame *Frame = nullptr;
         TADODataSet *DataSet = nullptr;
-        QByteArray TransferMethod;
+        QLatin1StringView TransferMethod;
         QString TransferCaption;
         TickKeys Keys;
         QLabel *Status = nullptr;  // the line under the grid
@@ -140,7 +142,7 @@ private:
     void TickRows(TSide &side, int first, int last);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
-    bool CanTick() const { return (FGrant & 1) != 0; }
+    bool CanTick() const { return HasRight(FGrant, GrantRight::Adjust); }
     // The line under a grid: rows shown, loaded and ticked, and the ticked rows
     // the code filter hides (they move as well).
     void ShowStatus(TSide &side);

@@ -1,5 +1,6 @@
 #include "platform/ui/TMenuItem.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 
 TMenuItem::TMenuItem(QObject *owner) : QAction(owner)
@@ -10,7 +11,7 @@ TMenuItem::TMenuItem(QObject *owner) : QAction(owner)
     connect(this, &QAction::triggered, this, [this](bool checked) {
         if (isCheckable())
             setChecked(!checked);  // Qt flipped it already
-        Click();
+        ErrorBoundary::Run([this] { Click(); });
     });
 }
 

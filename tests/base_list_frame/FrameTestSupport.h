@@ -7,6 +7,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "common/HostSettingsBlock.h"
+#include "host/HostContract.h"
 #include "host/TVariantList.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -111,9 +112,12 @@ struct HostColours {
     HostColours()
     {
         const QString name = QStringLiteral("tst_frame_colours_%1").arg(QCoreApplication::applicationPid());
-        block = TSharedMemory::OpenOrCreate(name, HostSettingsBlock::Size);
+        block = TSharedMemory::OpenOrCreate(name, SettingsBlockLayout::Size);
         char *view = static_cast<char *>(block->Map());
-        for (const auto &[offset, rgb] : {std::pair{256, Ordinary}, {260, Even}, {268, Highlighted}, {308, Unverified}}) {
+        for (const auto &[offset, rgb] : {std::pair{SettingsBlockLayout::OrdinaryRowColour, Ordinary},
+                                          {SettingsBlockLayout::EvenRowColour, Even},
+                                          {SettingsBlockLayout::HighlightedRowColour, Highlighted},
+                                          {SettingsBlockLayout::UnverifiedFontColour, Unverified}}) {
             const uint32_t windows = uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16;
             std::memcpy(view + offset, &windows, sizeof windows);
         }
