@@ -496,6 +496,8 @@ void tst_TFramXELBO_PLUS_List::moveNeedsTheRight()
     }
     QCOMPARE(f.left()->toolTip(), reason);
     QCOMPARE(f.right()->toolTip(), reason);
+    if (loaded)  // over the rows as well
+        QCOMPARE(f.left()->model()->index(0, 1).data(Qt::ToolTipRole).toString(), reason);
 }
 
 void tst_TFramXELBO_PLUS_List::rangeKeepsTheRowsInView()
