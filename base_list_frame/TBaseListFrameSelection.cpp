@@ -241,9 +241,10 @@ void TBaseListFrame::SelectAll()
     if (!ds || !ds->Active() || FLookField.isEmpty())
         return;
     auto *ado = qobject_cast<TCustomADODataSet *>(ds);
-    if (ado && ado->Recordset()) {
+    if (ado && ado->Recordset() && !ado->Recordset()->Sort().isEmpty()) {
         // A copy with the filter and without the sort: the rows in the order they
-        // were loaded, the grid's cursor untouched.
+        // were loaded, the grid's cursor untouched. (Unsorted, the dataset's own
+        // rows are those rows in that order.)
         const RecordsetPtr source = ado->Recordset();
         const RecordsetPtr copy = source->Clone(TLockType::ReadOnly);
         copy->setFilter(source->Filter());

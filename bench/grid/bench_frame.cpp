@@ -35,6 +35,12 @@ RecordsetPtr securitiesWithState()
     return rs;
 }
 
+// The frame with the selection's pruning in reach.
+class ListFrame : public TBaseListFrame {
+public:
+    using TBaseListFrame::PruneSelection;
+};
+
 struct Frame {
     explicit Frame(bool allGroups)
     {
@@ -76,7 +82,7 @@ struct Frame {
 
     RecordsetPtr rows = securitiesWithState();
     TADODataSet data;
-    TBaseListFrame frame;
+    ListFrame frame;
 };
 
 // Never destroyed: widgets must not outlive the application object.
@@ -138,18 +144,16 @@ void BM_FrameReloadWithAllSelected(benchmark::State &state)
 }
 BENCHMARK(BM_FrameReloadWithAllSelected)->Unit(benchmark::kMillisecond);
 
-// The same reload with nothing selected: what the keeping of the selection adds
-// is the difference.
-void BM_FrameReloadWithNoneSelected(benchmark::State &state)
+// What a reload runs after the rows came: every selected id looked for among them.
+void BM_FramePruneSelectionAllSelected(benchmark::State &state)
 {
     Frame &f = allGroups();
-    f.clickSelectTitle();
-    if (f.grid()->DataSet()->RecordCount() > 0)
-        f.selectAll(), f.clickSelectTitle();
+    f.selectAll();
+    f.frame.RefreshList();
     for (auto _ : state)
-        f.frame.RefreshList();
+        f.frame.PruneSelection();
 }
-BENCHMARK(BM_FrameReloadWithNoneSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePruneSelectionAllSelected)->Unit(benchmark::kMillisecond);
 
 void BM_FrameSortByTitleClick(benchmark::State &state)
 {
