@@ -1,7 +1,5 @@
 #include "host/TVariantList.h"
 
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -23,6 +21,42 @@ bool isNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
+// A number's value read straight from the variant: QVariant's own conversions go
+// through the meta-type system and cost more than the hashing they feed.
+template <class T>
+T stored(const QVariant &v)
+{
+    return *static_cast<const T *>(v.constData());
+}
+
+// As QVariant::toLongLong (unsigned values wrap).
+qint64 integralOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: return stored<int>(v);
+    case QMetaType::UInt: return stored<uint>(v);
+    case QMetaType::LongLong: return stored<qlonglong>(v);
+    case QMetaType::ULongLong: return qint64(stored<qulonglong>(v));
+    case QMetaType::Short: return stored<short>(v);
+    case QMetaType::UShort: return stored<ushort>(v);
+    case QMetaType::Long: return stored<long>(v);
+    case QMetaType::ULong: return qint64(stored<ulong>(v));
+    default: return v.toLongLong();
+    }
+}
+
+// As QVariant::toDouble.
+double realOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: return stored<double>(v);
+    case QMetaType::Float: return stored<float>(v);
+    case QMetaType::ULongLong: return double(stored<qulonglong>(v));
+    case QMetaType::ULong: return double(stored<ulong>(v));
+    default: return double(integralOf(v));
+    }
+}
+
 constexpr size_t NullHash = 0x9e3779b9u;
 
 // A hash that equal values share, or none for values that may equal values of
@@ -36,11 +70,10 @@ std::optional<size_t> hashOf(const QVariant &v)
         // Integers compare as 64-bit integers and with reals by value, so both
         // hash the value as a double (a collision for huge integers costs one
         // more comparison, never a wrong answer).
-        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong)
-            && v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) && integralOf(v) < 0)
             return std::nullopt;
         const bool real = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-        double d = real ? v.toDouble() : double(v.toLongLong());
+        double d = real ? realOf(v) : double(integralOf(v));
         if (d == 0)
             d = 0;  // -0.0 equals 0.0
         return qHash(d);
@@ -93,7 +126,7 @@ bool TVariantList::SameValue(const QVariant &a, const QVariant &b)
             return false;
         const bool integral = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float
                               && b.typeId() != QMetaType::Double && b.typeId() != QMetaType::Float;
-        return integral ? a.toLongLong() == b.toLongLong() : a.toDouble() == b.toDouble();
+        return integral ? integralOf(a) == integralOf(b) : realOf(a) == realOf(b);
     }
     return a == b;
 }
