@@ -95,6 +95,7 @@ private slots:
     void rowColours();
     void verifyFontColour_data();
     void verifyFontColour();
+    void verifyFontPainted();
     void checkBoxRect_data();
     void checkBoxRect();
     void checkBoxPainting_data();
@@ -292,6 +293,42 @@ void tst_TBaseListFramePresentation::verifyFontColour()
     QFETCH(bool, unverified);
     QCOMPARE(font.Color.rgb(), unverified ? HostColours::Unverified : QColor(Qt::black).rgb());
     QCOMPARE(background.rgb(), HostColours::Ordinary);  // record 1, not selected
+}
+
+void tst_TBaseListFramePresentation::verifyFontPainted()
+{
+    // States 0..5 on rows 1..6: the text of every row but the verified one (state 1)
+    // is painted in the host's colour for unverified rows.
+    Fixture f;
+    RecordsetPtr rs = Recordset::create({{QStringLiteral("ID"), TFieldType::Integer},
+                                         {QStringLiteral("CODE"), TFieldType::WideString},
+                                         {QStringLiteral("state"), TFieldType::Integer}});
+    for (int state = 0; state <= 5; ++state)
+        rs->appendRow({state + 1, QStringLiteral("XXXXXX"), state});
+    f.frame.OnRefresh = [&](TDataSet *&ds) {
+        f.data.SetRecordset(rs);
+        ds = &f.data;
+    };
+    f.frame.RefreshList();
+    f.frame.SetVerifyEnabled(true);
+    f.frame.resize(500, 300);
+    f.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+    f.data.SetRecNo(2);  // the verified row highlighted: its amber is no text colour
+    const QImage image = f.frame.DBGridEh1->grab().toImage();
+    const int col = f.frame.DBGridEh1->IndicatorOffset() + f.frame.ColumnByFieldName(QStringLiteral("CODE"), false)->Index();
+    QString reddish;
+    for (int row = 1; row <= 6; ++row) {
+        const QRect cell = f.frame.DBGridEh1->CellRect(col, row);
+        bool red = false;
+        for (int y = cell.top(); y < cell.bottom() && !red; ++y)
+            for (int x = cell.left(); x < cell.right() && !red; ++x) {
+                const QRgb rgb = image.pixel(x, y);
+                red = qRed(rgb) - qGreen(rgb) > 80 && qRed(rgb) - qBlue(rgb) > 80;
+            }
+        reddish += red ? u'R' : u'-';
+    }
+    QCOMPARE(reddish, QStringLiteral("R-RRRR"));
 }
 
 void tst_TBaseListFramePresentation::checkBoxRect_data()
