@@ -45,6 +45,32 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
 
+    // Steps on the securities grid (see tickingGestures_data).
+    void tick(const QString &steps)
+    {
+        TDBGridEh *grid = left();
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QChar kind = step.at(0);
+            const int row = step.mid(1).toInt();
+            if (kind == QLatin1Char('c'))
+                GridGestures::Click(grid, 1, row);
+            else if (kind == QLatin1Char('s'))
+                GridGestures::Click(grid, 1, row, Qt::ShiftModifier);
+            else if (kind == QLatin1Char('k'))
+                GridGestures::Click(grid, 1, row, Qt::ControlModifier);
+            else if (kind == QLatin1Char('x'))
+                GridGestures::Click(grid, 0, row);
+            else if (kind == QLatin1Char('t'))
+                GridGestures::Click(grid, 0, 0);
+            else if (kind == QLatin1Char('a'))
+                QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            else if (kind == QLatin1Char('f'))
+                page->ApplyCodeFilter(step.mid(1));
+            else
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
     QStringList codes(TDataSet *dataSet) const
     {
         QStringList shown;
