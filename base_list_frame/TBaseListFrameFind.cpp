@@ -13,10 +13,32 @@
 
 #include <QLineEdit>
 #include <QSet>
+#include <QVarLengthArray>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 namespace {
+
+// The standard text-to-float reading: an optional sign, digits, a decimal point
+// and an exponent; no grouping, no blanks, nothing else, finite only. By hand
+// over std::from_chars because the find reads a number from every row it tests.
+bool ReadNumber(const QString &text, double &number)
+{
+    QVarLengthArray<char, 64> latin(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c > 0x7F)
+            return false;
+        latin[i] = char(c);
+    }
+    const char *first = latin.begin();
+    if (latin.size() > 1 && latin[0] == '+' && latin[1] != '-')
+        ++first;  // from_chars takes no plus sign
+    const auto [end, error] = std::from_chars(first, latin.end(), number);
+    return !latin.isEmpty() && error == std::errc() && end == latin.end() && std::isfinite(number);
+}
 
 // One condition with the user's side prepared once, tested against many rows.
 class FindCondition {
@@ -27,8 +49,7 @@ public:
         bool ok = false;
         const int number = code.toInt(&ok, 10);
         m_code = ok ? number : 99;
-        m_valueIsNumber = isNumeric(m_value);
-        m_number = m_valueIsNumber ? m_value.toDouble() : 0;
+        m_valueIsNumber = ReadNumber(m_value, m_number);
     }
 
     // The row sets no condition (the empty operator, or no operator at all).
@@ -48,10 +69,9 @@ public:
         case 7: {
             if (!m_valueIsNumber)
                 return false;
-            const QString b = prepared(fieldText);
-            if (!isNumeric(b))
+            double field = 0;
+            if (!ReadNumber(prepared(fieldText), field))
                 return false;
-            const double field = b.toDouble();
             return m_code == 6 ? field > m_number : field < m_number;
         }
         default:
@@ -94,26 +114,48 @@ QLatin1StringView TypeWord(TFieldType type, bool hasPickList)
 // stored code is one of the keys of the matching words, any other when the
 // condition holds on the field's text.
 struct RowTest {
-    TField *field;
+    int field;  // among the dataset's fields
     std::optional<FindCondition> condition;
     QSet<QString> keys;
 
-    bool Holds() const
+    bool Holds(const QString &text) const { return condition ? condition->Matches(text) : keys.contains(text); }
+};
+
+// The field texts of one row, each read once however many conditions test it.
+class RowTexts {
+public:
+    explicit RowTexts(const TDataSet &data)
+        : m_data(data), m_defs(data.FieldDefs()), m_texts(m_defs.size()), m_read(m_defs.size(), -1)
     {
-        const QString text = field->AsString();
-        return condition ? condition->Matches(text) : keys.contains(text);
     }
+    void MoveTo(int position) { m_position = position; }
+    const QString &Text(int field)
+    {
+        if (m_read[size_t(field)] != m_position) {
+            m_texts[field] = TField::textOf(m_data.valueAt(m_position, field), m_defs.at(field).type);
+            m_read[size_t(field)] = m_position;
+        }
+        return m_texts.at(field);
+    }
+
+private:
+    const TDataSet &m_data;
+    const QVector<FieldDef> &m_defs;
+    QVector<QString> m_texts;
+    std::vector<int> m_read;  // the position each text is of
+    int m_position = -1;
 };
 
 // The value text of dialog row N as the dataset would render it, so the two
-// compare: a number in its plain shortest form (never with the box's grouping),
-// a ticked date in the dataset's date text, an unticked one empty.
+// compare: a number in plain form (never with the box's grouping, so amounts of
+// 1,000 and more still read as numbers), a ticked date in the dataset's date
+// text, an unticked one empty.
 QString ValueText(const TSelectForm &dialog, int N, const QString &type)
 {
     if (type == FieldTypeString)
         return dialog.Edit(N)->text();
     if (type == FieldTypeNumber)
-        return TField::textOf(dialog.cEdit(N)->Value(), TFieldType::Float);
+        return dialog.cEdit(N)->PlainText();
     const QVariant date = dialog.dEdit(N)->DateValue();
     return date.isValid() ? TField::textOf(date, TFieldType::Date) : QString();
 }
@@ -189,7 +231,7 @@ void TBaseListFrame::acFindExecute(QObject *)
         const int c = columnOf.at(size_t(position));
         const QString type = dialog.FieldTypes().at(position);
         const QString code = dialog.tj(n)->Value();
-        RowTest test{DBGridEh1->Fields(c), std::nullopt, {}};
+        RowTest test{DBGridEh1->Fields(c)->Index(), std::nullopt, {}};
         const FindCondition condition(ValueText(dialog, n, type), type == FieldTypeDate, code);
         // A pick-list row without a condition holds for every record, as any
         // other does, also where a stored code has no word.
@@ -204,17 +246,19 @@ void TBaseListFrame::acFindExecute(QObject *)
     }
 
     try {
-        // Suspended before moving to the last row, so the grid does not scroll there.
         const ControlsSuspended suspended(data);
-        data->Last();
         ShowWaitForm(QStringLiteral("正在努力为您筛选数据，请稍候..."));
-        while (!data->Bof()) {
-            const bool holds = std::all_of(tests.begin(), tests.end(), [](const RowTest &t) { return t.Holds(); });
-            if (holds)
-                data->Prior();
-            else
-                data->Delete();
+        // The rows are tested from the last to the first and those that fail go
+        // in one deletion: row by row, each deletion would move every row after it.
+        QVector<int> failing;
+        RowTexts texts(*data);
+        for (int position = data->RecordCount() - 1; position >= 0; --position) {
+            texts.MoveTo(position);
+            if (!std::all_of(tests.begin(), tests.end(), [&](const RowTest &t) { return t.Holds(texts.Text(t.field)); }))
+                failing.append(position);
         }
+        data->DeleteRecords(failing);
+        data->First();
     } catch (...) {
         CloseWaitForm();
         throw;

@@ -21,6 +21,9 @@ public:
     // Rounded to the decimals of the format.
     double Value() const { return m_value; }
     void SetValue(double value);
+    // The value as a number text reads back: no grouping, no exponent, no
+    // trailing fractional zeros ("1234.5", "-1000", "0").
+    QString PlainText() const;
 
     // Sections "positive;negative", each a number pattern between literal texts:
     // "," for grouping, "0", and "." with one "0" or "#" per decimal. Without a

@@ -113,6 +113,18 @@ QString TCurrencyEdit::plain() const
     return QString::number(m_value, 'f', m_positive.decimals);
 }
 
+QString TCurrencyEdit::PlainText() const
+{
+    QString text = plain();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 void TCurrencyEdit::readTyped()
 {
     bool ok = false;

@@ -14,16 +14,17 @@ private slots:
         QTest::addColumn<QString>("unfocused");
         QTest::addColumn<QString>("editing");
         QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("plain");
         const QString amounts = QStringLiteral(",0.00;-,0.00");
-        QTest::newRow("zero") << amounts << 0.0 << "0.00" << "0.00" << 0.0;
-        QTest::newRow("below a thousand") << amounts << 999.5 << "999.50" << "999.50" << 999.5;
-        QTest::newRow("a thousand") << amounts << 1000.0 << "1,000.00" << "1000.00" << 1000.0;
-        QTest::newRow("millions, rounded") << amounts << 1234567.891 << "1,234,567.89" << "1234567.89" << 1234567.89;
-        QTest::newRow("negative") << amounts << -98765.4 << "-98,765.40" << "-98765.40" << -98765.4;
-        QTest::newRow("rounds to nothing") << amounts << -0.004 << "0.00" << "0.00" << 0.0;
+        QTest::newRow("zero") << amounts << 0.0 << "0.00" << "0.00" << 0.0 << "0";
+        QTest::newRow("below a thousand") << amounts << 999.5 << "999.50" << "999.50" << 999.5 << "999.5";
+        QTest::newRow("a thousand") << amounts << 1000.0 << "1,000.00" << "1000.00" << 1000.0 << "1000";
+        QTest::newRow("millions, rounded") << amounts << 1234567.891 << "1,234,567.89" << "1234567.89" << 1234567.89 << "1234567.89";
+        QTest::newRow("negative") << amounts << -98765.4 << "-98,765.40" << "-98765.40" << -98765.4 << "-98765.4";
+        QTest::newRow("rounds to nothing") << amounts << -0.004 << "0.00" << "0.00" << 0.0 << "0";
         QTest::newRow("own negative section") << QStringLiteral("0.0;(0.0)") << -1234.56 << "(1234.6)" << "-1234.6"
-                                             << -1234.6;
-        QTest::newRow("no negative section") << QStringLiteral(",0") << -1234.4 << "-1,234" << "-1234" << -1234.0;
+                                             << -1234.6 << "-1234.6";
+        QTest::newRow("no negative section") << QStringLiteral(",0") << -1234.4 << "-1,234" << "-1234" << -1234.0 << "-1234";
     }
     void shown()
     {
@@ -37,6 +38,7 @@ private slots:
         edit->SetValue(value);
         QTEST(edit->text(), "unfocused");
         QTEST(edit->Value(), "stored");
+        QTEST(edit->PlainText(), "plain");
 
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
