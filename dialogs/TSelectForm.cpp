@@ -6,6 +6,7 @@
 #include "host/TqvIniFile.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "ui_TSelectForm.h"
 
 #include <QFileInfo>
@@ -65,9 +66,10 @@ TSelectForm::TSelectForm(QWidget *AOwner)
     PanelFoot()->layout()->setContentsMargins(0, 8, 22, 8);
     for (int n = 1; n <= MaxRows; ++n)
         zd(n)->OnChange = [this, n](QObject *) { zdChange(n); };
-    connect(ui->ToolButton1, &QPushButton::clicked, this, &TSelectForm::ToolButton1Click);
+    connect(ui->ToolButton1, &QPushButton::clicked, this, [this] { ErrorBoundary::Run([this] { ToolButton1Click(); }); });
+    // OK closes with OK even when the conditions could not be saved; that error is reported.
     connect(BBtnOK(), &QPushButton::clicked, this, [this] {
-        BBtnOKClick();
+        ErrorBoundary::Run([this] { BBtnOKClick(); });
         accept();
     });
     OnShow = [this] { FormShow(); };

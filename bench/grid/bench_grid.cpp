@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
 #include "bench/common/SecurityRows.h"
+#include "bench/common/WidgetBenchmarkMain.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -115,13 +116,4 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QV_WIDGET_BENCHMARK_MAIN()

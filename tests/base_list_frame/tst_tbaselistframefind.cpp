@@ -1,5 +1,4 @@
 #include "base_list_frame/TBaseListFrame.h"
-#include "dialogs/TSelectForm.h"
 #include "host/TCurrencyEdit.h"
 #include "host/TVariantList.h"
 #include "host/TqvComboBoxValue.h"
@@ -9,6 +8,7 @@
 #include "platform/data/EDatabaseError.h"
 #include "reference_host/runtime/Runtime.h"
 #include "reference_host/runtime/ScriptedPrompter.h"
+#include "tests/dialogs/SelectFormScript.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,15 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-// A condition as the user composes it: field name, operator code and value
-// ("" leaves a date unticked).
-struct Condition {
-    QString field;
-    QString code;
-    QString value;
-};
-using Conditions = QList<Condition>;
 
 struct Row {
     int id;
@@ -127,41 +118,14 @@ struct Fixture {
     // Runs the find; `answer` gets the dialog once it is up.
     void find(const std::function<void(TSelectForm &)> &answer)
     {
-        QTimer::singleShot(0, [answer] {
-            auto *dialog = qobject_cast<TSelectForm *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            answer(*dialog);
-        });
+        WhenDialogUp(answer);
         frame.acFindExecute(frame.acFind);
-    }
-
-    static void compose(TSelectForm &dialog, const Conditions &conditions)
-    {
-        for (int n = 1; n <= conditions.size(); ++n) {
-            const Condition &c = conditions.at(n - 1);
-            if (n > 1)
-                QTest::mouseClick(dialog.ToolButton1(), Qt::LeftButton);
-            dialog.zd(n)->SetValue(c.field);
-            dialog.zdChange(n);
-            dialog.tj(n)->SetValue(c.code);
-            if (!dialog.Edit(n)->isHidden()) {
-                dialog.Edit(n)->setText(c.value);
-            } else if (!dialog.cEdit(n)->isHidden()) {
-                dialog.cEdit(n)->SetValue(c.value.toDouble());
-            } else if (c.value.isEmpty()) {
-                dialog.dEdit(n)->SetChecked(false);
-            } else {
-                dialog.dEdit(n)->SetDateTime(qvStrToDateTime(c.value, 0));
-            }
-        }
     }
 
     void findWith(const Conditions &conditions)
     {
-        find([conditions](TSelectForm &dialog) {
-            compose(dialog, conditions);
-            QTest::mouseClick(dialog.BBtnOK(), Qt::LeftButton);
-        });
+        ConfirmWhenDialogUp(conditions);
+        frame.acFindExecute(frame.acFind);
     }
 };
 
@@ -380,7 +344,7 @@ private slots:
         Fixture f;
         QSignalSpy repaints(f.frame.dsData, &TDataSource::dataSetChanged);
         f.find([esc](TSelectForm &dialog) {
-            Fixture::compose(dialog, {{"CODE", "0", "none"}});
+            Compose(dialog, {{"CODE", "0", "none"}});
             if (esc)
                 QTest::keyClick(&dialog, Qt::Key_Escape);
             else
@@ -454,11 +418,9 @@ private slots:
         f.frame.ActionList1->UpdateActions();
         QVERIFY(f.frame.acFind->isEnabled());
         QStringList seen;
-        QTimer::singleShot(0, [&seen] {
-            auto *dialog = qobject_cast<TSelectForm *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            seen << dialog->windowTitle();
-            dialog->reject();
+        WhenDialogUp([&seen](TSelectForm &dialog) {
+            seen << dialog.windowTitle();
+            dialog.reject();
         });
         f.frame.acFind->Execute();
         QCOMPARE(seen, QStringList{"筛选条件设置"});

@@ -2,19 +2,15 @@
 // dialog, over what the page loaded.
 
 #include "constituents/TFramXELBO_PLUS_List.h"
-#include "dialogs/TSelectForm.h"
-#include "host/TqvComboBoxValue.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/TColumnEh.h"
 #include "reference_host/runtime/Runtime.h"
 #include "reference_host/runtime/ScriptedPrompter.h"
 #include "tests/constituents/FakeStockPool.h"
 #include "tests/constituents/PageTestSupport.h"
+#include "tests/dialogs/SelectFormScript.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -77,20 +73,10 @@ private slots:
 
         QStringList offered;
         securities->setFocus();
-        QTimer::singleShot(0, [&offered] {
-            auto *dialog = qobject_cast<TSelectForm *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            offered = dialog->zd(1)->Items();
-            dialog->zd(1)->SetValue(QStringLiteral("vc_zqdm"));
-            dialog->zdChange(1);
-            dialog->tj(1)->SetValue(QStringLiteral("2"));  // 开头是
-            dialog->Edit(1)->setText(QStringLiteral("60"));
-            QTest::mouseClick(dialog->ToolButton1(), Qt::LeftButton);
-            dialog->zd(2)->SetValue(QStringLiteral("vc_zqjc"));
-            dialog->zdChange(2);
-            dialog->tj(2)->SetValue(QStringLiteral("5"));  // 不包含
-            dialog->Edit(2)->setText(QStringLiteral("1"));
-            QTest::mouseClick(dialog->BBtnOK(), Qt::LeftButton);
+        WhenDialogUp([&offered](TSelectForm &dialog) {
+            offered = dialog.zd(1)->Items();
+            Compose(dialog, {{"vc_zqdm", "2", "60"}, {"vc_zqjc", "5", "1"}});  // 开头是, 不包含
+            QTest::mouseClick(dialog.BBtnOK(), Qt::LeftButton);
         });
         QTest::keyClick(securities, Qt::Key_F, Qt::ControlModifier);
 
@@ -104,15 +90,10 @@ private slots:
         f.container->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.container.get()));
         pool->setFocus();
-        QTimer::singleShot(0, [&offered] {
-            auto *dialog = qobject_cast<TSelectForm *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            offered = dialog->zd(1)->Items();
-            dialog->zd(1)->SetValue(QStringLiteral("l_sclb"));
-            dialog->zdChange(1);
-            dialog->tj(1)->SetValue(QStringLiteral("0"));  // 等于
-            dialog->Edit(1)->setText(QStringLiteral("深圳"));
-            QTest::mouseClick(dialog->BBtnOK(), Qt::LeftButton);
+        WhenDialogUp([&offered](TSelectForm &dialog) {
+            offered = dialog.zd(1)->Items();
+            Compose(dialog, {{"l_sclb", "0", "深圳"}});  // 等于
+            QTest::mouseClick(dialog.BBtnOK(), Qt::LeftButton);
         });
         QTest::keyClick(pool, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(offered, (QStringList{"证券代码", "证券名称", "交易市场", "处理标志"}));

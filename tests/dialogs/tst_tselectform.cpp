@@ -5,6 +5,7 @@
 #include "host/TqvIniFile.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "reference_host/runtime/Runtime.h"
 
 #include <QLineEdit>
@@ -304,6 +305,24 @@ private slots:
         QTest::mouseClick(dlg.BBtnOK(), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(!QFile::exists(ini()));
+    }
+
+    void okClosesEvenWhenTheSaveFails()
+    {
+        // A settings "file" that is a folder exists but takes no writes.
+        QTemporaryDir folder;
+        Runtime::SetIniFilename(folder.path());
+        QStringList reported;
+        ErrorBoundary::SetReporter([&reported](const QString &message) { reported << message; });
+        TSelectForm dlg;
+        Prepare(dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.BBtnOK(), Qt::LeftButton);
+        ErrorBoundary::SetReporter(nullptr);
+        Runtime::SetIniFilename(ini());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(reported.size(), 1);
     }
 
     void cancelSavesNothing()
