@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>

@@ -106,6 +106,8 @@ QString TSelectForm::RowFieldType(int N) const
 void TSelectForm::ConfigureRow(const QString &N)
 {
     const int n = N.toInt();
+    if (!zd(n))
+        return;  // no such row
     const QString type = RowFieldType(n);
     TqvComboBoxValue *operators = tj(n);
     operators->Clear();

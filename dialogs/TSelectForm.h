@@ -57,7 +57,8 @@ public:
 
     // Prepares row N (decimal text) for its field's type: the operators of that
     // type with "等于" chosen, and the one value editor of that type (a date set to
-    // the account date and ticked). What was typed into the others stays.
+    // the account date and ticked). What was typed into the others stays. A
+    // number that names no row does nothing.
     void ConfigureRow(const QString &N);
     // The change handler of zdN.
     void zdChange(int N);
