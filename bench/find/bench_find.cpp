@@ -3,7 +3,6 @@
 // Run: build/bin/bench_find (uses the offscreen platform unless QT_QPA_PLATFORM is set).
 #include "base_list_frame/TBaseListFrame.h"
 #include "bench/common/SecurityRows.h"
-#include "bench/common/WidgetBenchmarkMain.h"
 #include "dialogs/TSelectForm.h"
 #include "host/TCurrencyEdit.h"
 #include "host/TqvComboBoxValue.h"
@@ -108,4 +107,13 @@ BENCHMARK(BM_FindTenConditionsRemovingHalf)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-QV_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,11 @@
 // Scrolling and painting the data grid over 100,000 security rows.
-// Run: build/bin/bench_grid (uses the offscreen platform unless QT_QPA_PLATFORM is set).
+// Run: build/bin/bench_grid (uses the offscreen platform unless QT_QPA_PLATFORM is set;
+// taskset -c 2 for one core). Prints our time over Qt's QTableView for each pair.
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
 #include "bench/common/SecurityRows.h"
-#include "bench/common/WidgetBenchmarkMain.h"
+#include "bench/grid/BenchReference.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -116,4 +117,18 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-QV_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({
+        {"BM_PageLastPageRepaintAllTicked", "BM_QTableViewLastPageRepaintAllSelected"},
+        {"BM_PageShiftRangeAllAndRepaint", "BM_QTableViewRangeSelectAllAndRepaint"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
