@@ -2,6 +2,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "constituents/TickKeys.h"
 #include "host/HostContract.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
@@ -13,10 +14,13 @@
 #include <utility>
 
 class QFrame;
+class QLabel;
 class TADODataSet;
 class TColumnEh;
 class TDataSet;
 class TDBGridEh;
+class TqvFileDialog;
+class Worksheet;
 namespace Ui { class TFramXELBO_PLUS_List; }
 
 // The index-constituent page: the securities that can be added on the left, the
@@ -89,13 +93,27 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
+    // Writes the constituents the list shows, in its order, over the first sheet of
+    // the workbook chosen in ExpXlsDlg (proposed as ExportFileName()), keeping the
+    // file's other sheets; then reloads both lists. Cancelling the dialog does
+    // nothing. Errors are not caught: the clean-up runs, then they pass on.
+    void actExcelExecute();
+    // "指数成份股_" + the account set's name + "_" + the adjustment date as yyyyMMdd;
+    // characters no file name may hold (\ / : * ? " < > |) become "_".
+    QString ExportFileName() const;
+    // Reads the workbook chosen in ImpXlsDlg, looks each row up in the host's
+    // security list and hands what was found to the service as the account set's
+    // constituents for the adjustment date; then reloads both lists. Every failure
+    // is told in a message box captioned "导入指数成份股"; the workbook is never written.
+    void actImportExecute();
+
     // Parameters of the last load that got past the callback.
     QString FundID() const { return FFundID; }
     QString FundName() const { return FFundName; }
     int Grant() const { return FGrant; }
     // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
-    const QStringList &GpxxKeys() const { return FGpxx.Keys; }
-    const QStringList &XelbKeys() const { return FXelb.Keys; }
+    QStringList GpxxKeys() const { return FGpxx.Keys.List(); }
+    QStringList XelbKeys() const { return FXelb.Keys.List(); }
     int GpxxAnchor() const { return FGpxx.Anchor; }
     int XelbAnchor() const { return FXelb.Anchor; }
 
@@ -120,7 +138,8 @@ private:
         TADODataSet *DataSet = nullptr;
         QLatin1StringView TransferMethod;
         QString TransferCaption;
-        QStringList Keys;
+        TickKeys Keys;
+        QLabel *Status = nullptr;  // the line under the grid
         int Anchor = -1;
         int MouseCol = -1;
         int MouseRow = -1;
@@ -135,20 +154,31 @@ private:
     void GridDblClick(TSide &side);
     void GridMouseMove(TSide &side, int x, int y);
     void GridColumn0GetCellParams(TSide &side, Qt::CheckState &state);
-    void TickRange(TSide &side, int anchor, int cur);
+    // Keys := the keys of records first..last (record numbers, visible rows).
+    void TickRows(TSide &side, int first, int last);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
     bool CanTick() const { return HasRight(FGrant, GrantRight::Adjust); }
+    // The line under a grid: rows shown, loaded and ticked, and the ticked rows
+    // the code filter hides (they move as well).
+    void ShowStatus(TSide &side);
+    // Without the right to move, the move buttons are disabled and the buttons
+    // and grids say why when hovered.
+    void ShowRights();
+    void SetUpExport();
+    void SetUpImport();
+    void ImportSheet(Worksheet &sheet);
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QFrame *Panel2 = nullptr;  // holds the design, in the frame's own layout
     TADODataSet *ADODataSet1 = nullptr;
     TADODataSet *ADODataSet2 = nullptr;
-    // Their work (workbook export, import, import instructions) is not built yet:
-    // they carry no execute handler, so a container's enabling keeps them disabled.
     TAction *actExcel = nullptr;
     TAction *actImport = nullptr;
     TAction *actImportInstruction = nullptr;
+    // The file choices of the export and the import; each keeps its last choice.
+    TqvFileDialog *ExpXlsDlg = nullptr;
+    TqvFileDialog *ImpXlsDlg = nullptr;
     TGetParamsEvent FOnGetParams;
     TDateTime FTzrq = 0;
     QString FFundID;

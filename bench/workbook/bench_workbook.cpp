@@ -11,6 +11,8 @@
 // bench_workbook [benchmark options]; bench_workbook --read FILE reads one file
 // (the process whose peak memory is measured).
 
+#include "bench/common/LibreOfficeConversion.h"
+#include "bench/common/RatioReporter.h"
 #include "platform/workbook/ExcelApplication.h"
 
 #include <QCoreApplication>
@@ -176,14 +178,9 @@ for r in range(1, rows + 1):
 book.save(sys.argv[1])
 )PY";
 
-// Ours against a reference process, in one benchmark each; the reference's
-// time and memory are kept for the summary.
-std::map<std::string, ProcessRun> references;
-std::map<std::string, double> oursSeconds;
-
-void timeReference(benchmark::State &state, const std::string &name, const QStringList &args)
+// A reference program timed as a whole process, from its start to its end.
+void timeReference(benchmark::State &state, const QStringList &args)
 {
-    ProcessRun best;
     for (auto _ : state) {
         const ProcessRun run = runProcess(args);
         if (run.seconds < 0) {
@@ -191,10 +188,7 @@ void timeReference(benchmark::State &state, const std::string &name, const QStri
             return;
         }
         state.SetIterationTime(run.seconds);
-        if (best.seconds < 0 || run.seconds < best.seconds)
-            best = run;
     }
-    references[name] = best;
 }
 
 void BM_ReadXls(benchmark::State &state)
@@ -206,7 +200,7 @@ void BM_ReadXls(benchmark::State &state)
 
 void BM_Xlrd_ReadXls(benchmark::State &state)
 {
-    timeReference(state, "xlrd", {python(), QStringLiteral("-c"), QString::fromLatin1(xlrdRead), fixture(10000, XlFileFormat::xlExcel8)});
+    timeReference(state, {python(), QStringLiteral("-c"), QString::fromLatin1(xlrdRead), fixture(10000, XlFileFormat::xlExcel8)});
 }
 
 void BM_ReadXlsx(benchmark::State &state)
@@ -218,7 +212,7 @@ void BM_ReadXlsx(benchmark::State &state)
 
 void BM_Openpyxl_ReadXlsx(benchmark::State &state)
 {
-    timeReference(state, "openpyxl read", {python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlRead),
+    timeReference(state, {python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlRead),
                                            fixture(100000, XlFileFormat::xlOpenXMLWorkbook)});
 }
 
@@ -231,8 +225,9 @@ void BM_WriteXls(benchmark::State &state)
 
 void BM_LibreOffice_CsvToXls(benchmark::State &state)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
+    const LibreOfficeConversion conversion(pathOf(QStringLiteral("rows.csv")), pathOf(QStringLiteral("profile")),
+                                           pathOf(QStringLiteral("lo")));
+    if (!conversion.Installed()) {
         state.SkipWithError("soffice not found");
         return;
     }
@@ -242,12 +237,9 @@ void BM_LibreOffice_CsvToXls(benchmark::State &state)
             csv.write((cell(r, 1) + QLatin1Char(',') + cell(r, 2) + QLatin1Char(',') + cell(r, 3) + QLatin1Char('\n')).toUtf8());
         csv.close();
     }
-    const QStringList args{soffice, QStringLiteral("-env:UserInstallation=file://") + pathOf(QStringLiteral("profile")),
-                           QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1,1/2/2/2/3/2"),
-                           QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"),
-                           pathOf(QStringLiteral("lo")), pathOf(QStringLiteral("rows.csv"))};
-    runProcess(args);  // the first start creates the profile; not timed
-    timeReference(state, "LibreOffice", args);
+    conversion.Run();  // the first start creates the profile; not timed
+    for (auto _ : state)
+        conversion.Run();
 }
 
 void BM_WriteXlsx(benchmark::State &state)
@@ -258,7 +250,7 @@ void BM_WriteXlsx(benchmark::State &state)
 
 void BM_Openpyxl_WriteXlsx(benchmark::State &state)
 {
-    timeReference(state, "openpyxl write", {python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlWrite),
+    timeReference(state, {python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlWrite),
                                             pathOf(QStringLiteral("openpyxl.xlsx")), QStringLiteral("10000")});
 }
 
@@ -267,34 +259,21 @@ BENCHMARK(BM_Xlrd_ReadXls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Openpyxl_ReadXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(65535);
-BENCHMARK(BM_LibreOffice_CsvToXls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LibreOffice_CsvToXls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Openpyxl_WriteXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Keeps each benchmark's real time in seconds for the summary.
-class TimesReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                seconds[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-                    r.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
-    }
-    std::map<std::string, double> seconds;
-};
-
-void ratio(const TimesReporter &times, const char *work, const char *ours, const std::string &reference, double goal)
+// ours and reference: benchmark names as reported; times in milliseconds.
+void ratio(const RatioReporter &times, const char *work, const std::string &ours, const std::string &reference, double goal)
 {
-    const auto o = times.seconds.find(ours);
-    const auto r = references.find(reference);
-    if (o == times.seconds.end() || r == references.end()) {
+    const auto o = times.times.find(ours), r = times.times.find(reference);
+    if (o == times.times.end() || r == times.times.end()) {
         std::printf("%-28s not measured (reference missing)\n", work);
         return;
     }
-    std::printf("%-28s ours %8.1f ms  %-15s %8.1f ms  %6.1fx faster (goal %gx)\n", work, o->second * 1e3,
-                reference.c_str(), r->second.seconds * 1e3, r->second.seconds / o->second, goal);
+    const std::string name = reference.substr(3, reference.find('/') - 3);
+    std::printf("%-28s ours %8.1f ms  %-22s %8.1f ms  %6.1fx faster (goal %gx)\n", work, o->second,
+                name.c_str(), r->second, r->second / o->second, goal);
 }
 
 // One read of an .xlsx of `rows` rows in a process of its own: time and peak memory.
@@ -316,14 +295,14 @@ int main(int argc, char **argv)
     if (argc == 3 && std::string(argv[1]) == "--read")
         return read(QString::fromLocal8Bit(argv[2])) > 0 ? 0 : 1;
     benchmark::Initialize(&argc, argv);
-    TimesReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n");
-    ratio(reporter, "read 10,000 x 3 .xls", "BM_ReadXls", "xlrd", 5);
-    ratio(reporter, "read 100,000 x 3 .xlsx", "BM_ReadXlsx", "openpyxl read", 5);
-    ratio(reporter, "write 10,000 x 3 .xls", "BM_WriteXls/10000", "LibreOffice", 100);
-    ratio(reporter, "write 10,000 x 3 .xlsx", "BM_WriteXlsx", "openpyxl write", 10);
+    ratio(reporter, "read 10,000 x 3 .xls", "BM_ReadXls", "BM_Xlrd_ReadXls/iterations:5/manual_time", 5);
+    ratio(reporter, "read 100,000 x 3 .xlsx", "BM_ReadXlsx", "BM_Openpyxl_ReadXlsx/iterations:3/manual_time", 5);
+    ratio(reporter, "write 10,000 x 3 .xls", "BM_WriteXls/10000", "BM_LibreOffice_CsvToXls/iterations:3/real_time", 100);
+    ratio(reporter, "write 10,000 x 3 .xlsx", "BM_WriteXlsx", "BM_Openpyxl_WriteXlsx/iterations:3/manual_time", 10);
     const QString largeXlsx = fixture(100000, XlFileFormat::xlOpenXMLWorkbook);
     const ProcessRun ours = runProcess({QCoreApplication::applicationFilePath(), QStringLiteral("--read"), largeXlsx}, true);
     const ProcessRun theirs = runProcess({python(), QStringLiteral("-c"), QString::fromLatin1(openpyxlRead), largeXlsx}, true);
@@ -332,8 +311,8 @@ int main(int argc, char **argv)
                     "memory, 100,000 x 3 .xlsx", ours.peakMiB, theirs.peakMiB);
     else
         std::printf("%-28s not measured (GNU time, package \"time\", is missing)\n", "memory, 100,000 x 3 .xlsx");
-    const auto small = reporter.seconds.find("BM_WriteXls/10000"), large = reporter.seconds.find("BM_WriteXls/65535");
-    if (small != reporter.seconds.end() && large != reporter.seconds.end())
+    const auto small = reporter.times.find("BM_WriteXls/10000"), large = reporter.times.find("BM_WriteXls/65535");
+    if (small != reporter.times.end() && large != reporter.times.end())
         std::printf("%-28s %.1fx the 10,000-row time for 6.55x the rows (goal: linear)\n", "write 65,535 x 3 .xls",
                     large->second / small->second);
     scaling(QCoreApplication::applicationFilePath());

@@ -2,6 +2,7 @@
 
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
 #include "host/TqvfDateTimePicker.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -41,9 +43,10 @@ HostSession::HostSession(const HostOptions &options)
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty())
+    if (!options.screenshotFile.isEmpty() || options.workbookRun())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -94,7 +97,18 @@ HostSession::ProviderRegistration::~ProviderRegistration()
 
 QString HostSession::moduleFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib"));
+    return Runtime::HostLibraryFolder();
+}
+
+QString HostSession::settingsFile()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString beside = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+    if (QFileInfo::exists(beside))
+        return beside;
+    // An installed program cannot write beside itself, and each user keeps his own.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? beside : QDir(folder).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
 int HostSession::run()
@@ -103,6 +117,8 @@ int HostSession::run()
     letPendingMessagesRun();
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    if (m_options.workbookRun())
+        return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
     return QApplication::exec();
 }

@@ -26,8 +26,9 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    // Whatever platform the environment names: a screenshot needs no display.
-    if (!options->screenshotFile.isEmpty())
+    // Whatever platform the environment names: a screenshot or a workbook run needs
+    // no display.
+    if (!options->screenshotFile.isEmpty() || options->workbookRun())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     HostApplication app(argc, argv);

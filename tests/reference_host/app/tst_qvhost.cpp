@@ -1,3 +1,5 @@
+#include "tests/reference_host/app/QvhostProcess.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
@@ -12,37 +14,25 @@ private slots:
     void refusedStarts();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-    };
-    Run run(const QStringList &arguments);
+    static QvhostRun run(const QStringList &arguments);
 };
 
-tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments)
+QvhostRun tst_Qvhost::run(const QStringList &arguments)
 {
     // A desktop's platform named in the environment, but no display to reach:
     // a screenshot is still taken offscreen.
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunQvhost(arguments, environment);
 }
 
 void tst_Qvhost::screenshotOfTheLoadedScreen()
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
+    const QvhostRun result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
                             QStringLiteral("3"), QStringLiteral("--date"), QStringLiteral("2024-12-16"),
                             QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, 0);
@@ -69,7 +59,7 @@ void tst_Qvhost::refusedStarts()
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
+    const QvhostRun result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
