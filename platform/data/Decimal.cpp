@@ -129,7 +129,8 @@ std::optional<Decimal> Decimal::fromText(QStringView text, std::optional<int> ro
         --end;
         --kept;
     }
-    if (end - first > MaxDigits)
+    // more decimals than the units hold: 10^scale itself would not fit
+    if (end - first > MaxDigits || kept > MaxDigits)
         return std::nullopt;
     Units units = 0;
     for (qsizetype k = first; k < end; ++k)
