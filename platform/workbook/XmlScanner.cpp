@@ -337,47 +337,37 @@ QString XmlScanner::text() const
     return m_textIsCdata ? QString::fromUtf8(m_text) : decode(m_text, false);
 }
 
-QString XmlScanner::elementText()
+template <typename OnText>
+void XmlScanner::walkElement(OnText onText)
 {
-    QString out;
     for (int depth = 1; depth > 0;) {
         switch (next()) {
         case Token::StartElement: ++depth; break;
         case Token::EndElement: --depth; break;
-        case Token::Text: out += text(); break;
+        case Token::Text: onText(); break;
         case Token::End: throw Malformed(QStringLiteral("部件意外结束"));
         }
     }
-    return out;
 }
 
 QByteArray XmlScanner::elementBytes()
 {
     QByteArray out;
-    for (int depth = 1; depth > 0;) {
-        switch (next()) {
-        case Token::StartElement: ++depth; break;
-        case Token::EndElement: --depth; break;
-        case Token::Text:
-            if (m_textIsCdata || (!m_text.contains('&') && !m_text.contains('\r')))
-                out += m_text;
-            else
-                out += text().toUtf8();
-            break;
-        case Token::End: throw Malformed(QStringLiteral("部件意外结束"));
-        }
-    }
+    walkElement([&] {
+        if (m_textIsCdata || (!m_text.contains('&') && !m_text.contains('\r')))
+            out += m_text;
+        else
+            out += text().toUtf8();
+    });
     return out;
+}
+
+QString XmlScanner::elementText()
+{
+    return QString::fromUtf8(elementBytes());
 }
 
 void XmlScanner::skipElement()
 {
-    for (int depth = 1; depth > 0;) {
-        switch (next()) {
-        case Token::StartElement: ++depth; break;
-        case Token::EndElement: --depth; break;
-        case Token::Text: break;
-        case Token::End: throw Malformed(QStringLiteral("部件意外结束"));
-        }
-    }
+    walkElement([] {});
 }

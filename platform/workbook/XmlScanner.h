@@ -64,6 +64,9 @@ private:
     Token readTag();
     void parseAttributes(qsizetype from, qsizetype end);
     void pushName(QByteArrayView qualified);
+    // Reads to the end of the element just started, calling onText at each Text token.
+    template <typename OnText>
+    void walkElement(OnText onText);
 
     std::function<qint64(char *, qint64)> m_read;
     QByteArray m_buffer;
