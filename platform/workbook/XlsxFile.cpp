@@ -44,16 +44,26 @@ QString unescapeText(const QString &s)
     return out;
 }
 
+bool needsEscape(const QString &s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    const bool looksEscaped = c == u'_' && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF || looksEscaped;
+}
+
 QString escapeText(const QString &s)
 {
-    QString out;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const bool looksEscaped = c == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF || looksEscaped)
-            out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
+    qsizetype first = 0;
+    while (first < s.size() && !needsEscape(s, first))
+        ++first;
+    if (first == s.size())
+        return s;  // nearly every text: shared, not copied
+    QString out = s.left(first);
+    for (qsizetype i = first; i < s.size(); ++i) {
+        if (needsEscape(s, i))
+            out += QStringLiteral("_x%1_").arg(s[i].unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
         else
-            out += c;
+            out += s[i];
     }
     return out;
 }
@@ -350,15 +360,21 @@ void appendInteger(QByteArray &out, qint64 v)
 void appendText(QByteArray &out, const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
-    for (const char ch : utf8) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += ch;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char *entity = nullptr;
+        switch (utf8[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = "&#13;"; break;
+        default: continue;
         }
+        out.append(utf8.constData() + from, i - from);
+        out += entity;
+        from = i + 1;
     }
+    out.append(utf8.constData() + from, utf8.size() - from);
 }
 
 void appendColumnName(QByteArray &out, int column)
@@ -371,16 +387,24 @@ void appendColumnName(QByteArray &out, int column)
         out += buf[--n];
 }
 
-// <si> of a shared string; px: the prefix the part gives the main namespace
-// ("x:"), empty where it is the default.
-void appendSharedString(QByteArray &out, const QString &s, const QByteArray &px)
+// The tags of a shared string in a part whose main namespace has prefix px
+// ("x:", or empty where it is the default), made once for the whole table.
+struct SharedStringTags {
+    explicit SharedStringTags(const QByteArray &px)
+        : open('<' + px + "si><" + px + 't'), close("</" + px + "t></" + px + "si>")
+    {
+    }
+    QByteArray open, close;
+};
+
+void appendSharedString(QByteArray &out, const QString &s, const SharedStringTags &tags)
 {
-    out += '<' + px + "si><" + px + 't';
-    if (s != s.trimmed())
+    out += tags.open;
+    if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()))
         out += " xml:space=\"preserve\"";
     out += '>';
     appendText(out, escapeText(s));
-    out += "</" + px + "t></" + px + "si>";
+    out += tags.close;
 }
 
 QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, const QByteArray &px)
@@ -388,8 +412,11 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
     QByteArray out;
     out.reserve(qsizetype(sheet.cells.size()) * 40 + 64);
     const std::vector<quint32> &positions = strings.positionsOf(sheet);
-    size_t text = 0;
-    const QByteArray c = '<' + px + "c r=\"", v = '<' + px + "v>", vEnd = "</" + px + "v></" + px + "c>";
+    size_t textIndex = 0;
+    // the tags, made once: this runs once per cell
+    const QByteArray c = '<' + px + "c r=\"", vEnd = "</" + px + "v></" + px + "c>";
+    const QByteArray number = "><" + px + "v>", text = " t=\"s\"><" + px + "v>", boolean = " t=\"b\"><" + px + "v>",
+                     error = " t=\"e\"><" + px + "v>";
     const QByteArray rowStart = '<' + px + "row r=\"", rowEnd = "</" + px + "row>";
     out += '<' + px + "sheetData>";
     int openRow = 0;
@@ -413,10 +440,10 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
             out += '"';
         }
         switch (cell.kind) {
-        case Cell::Kind::Number: out += '>' + v; appendNumber(out, cell.number); break;
-        case Cell::Kind::Text: out += " t=\"s\">" + v; appendInteger(out, positions.at(text++)); break;
-        case Cell::Kind::Boolean: out += " t=\"b\">" + v + (cell.number != 0 ? '1' : '0'); break;
-        case Cell::Kind::Error: out += " t=\"e\">" + v; appendText(out, cell.text); break;
+        case Cell::Kind::Number: out += number; appendNumber(out, cell.number); break;
+        case Cell::Kind::Text: out += text; appendInteger(out, positions.at(textIndex++)); break;
+        case Cell::Kind::Boolean: out += boolean; out += cell.number != 0 ? '1' : '0'; break;
+        case Cell::Kind::Error: out += error; appendText(out, cell.text); break;
         case Cell::Kind::Blank: out += "/>"; continue;
         }
         out += vEnd;
@@ -652,8 +679,9 @@ QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original
         out += "\" uniqueCount=\"";
         appendInteger(out, qint64(strings.strings().size()));
         out += "\">";
+        const SharedStringTags tags{QByteArray()};
         for (const QString &s : strings.strings())
-            appendSharedString(out, s, QByteArray());
+            appendSharedString(out, s, tags);
         out += "</sst>";
         return out;
     }
@@ -671,8 +699,9 @@ QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original
         if (r.name() != QLatin1String("sst"))
             return;
         QByteArray added;
+        const SharedStringTags tags(prefixOf(r).toUtf8());
         for (size_t i = strings.originalCount(); i < strings.strings().size(); ++i)
-            appendSharedString(added, strings.strings()[i], prefixOf(r).toUtf8());
+            appendSharedString(added, strings.strings()[i], tags);
         writeRaw(xw, added);
     });
 }

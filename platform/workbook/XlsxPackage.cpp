@@ -3,11 +3,13 @@
 #include "platform/workbook/XmlRewrite.h"
 
 #include <QDir>
-#include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace XlsxPackage {
 
@@ -113,26 +115,34 @@ qint64 ZipReader::locate(const QString &part) const
 
 ZipWriter::ZipWriter(const QByteArray &original)
 {
-    if (!m_dir.isValid())
-        throw EWorkbookError(QStringLiteral("无法创建临时文件夹"));
-    m_path = m_dir.filePath(QStringLiteral("book.zip"));
-    int flags = ZIP_CREATE | ZIP_TRUNCATE;
-    if (!original.isEmpty()) {
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
-            throw EWorkbookError(QStringLiteral("无法写入临时文件"));
-        flags = 0;
+    zip_error_t err;
+    zip_error_init(&err);
+    // In memory: libzip writes the new archive into the same buffer source when
+    // closing, and then frees the buffer it started from, so it gets a copy of its own.
+    void *copy = original.isEmpty() ? nullptr : std::malloc(size_t(original.size()));
+    if (copy)
+        std::memcpy(copy, original.constData(), size_t(original.size()));
+    m_source = zip_source_buffer_create(copy, zip_uint64_t(copy ? original.size() : 0), 1, &err);
+    if (!m_source)
+        std::free(copy);
+    if (m_source) {
+        zip_source_keep(m_source);
+        m_zip = zip_open_from_source(m_source, original.isEmpty() ? ZIP_TRUNCATE : 0, &err);
     }
-    int err = 0;
-    m_zip = zip_open(m_path.toLocal8Bit().constData(), flags, &err);
-    if (!m_zip)
-        throw EWorkbookError(QStringLiteral("无法创建 zip 文件 (错误 %1)").arg(err));
+    if (!m_zip) {
+        const QString why = QString::fromUtf8(zip_error_strerror(&err));
+        zip_error_fini(&err);
+        throw EWorkbookError(QStringLiteral("无法创建 zip 文件 (%1)").arg(why));
+    }
+    zip_error_fini(&err);
 }
 
 ZipWriter::~ZipWriter()
 {
     if (m_zip)
         zip_discard(m_zip);
+    if (m_source)
+        zip_source_free(m_source);
 }
 
 void ZipWriter::put(const QString &part, const QByteArray &data)
@@ -162,10 +172,17 @@ QByteArray ZipWriter::finish()
     if (zip_close(m_zip) < 0)
         throw EWorkbookError(QStringLiteral("无法完成 zip 文件: %1").arg(QString::fromUtf8(zip_strerror(m_zip))));
     m_zip = nullptr;
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EWorkbookError(QStringLiteral("无法读取临时文件"));
-    return f.readAll();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    QByteArray out;
+    if (zip_source_stat(m_source, &st) < 0 || zip_source_open(m_source) < 0)
+        throw EWorkbookError(QStringLiteral("无法读取写好的 zip 文件"));
+    out.resize(qsizetype(st.size));
+    const zip_int64_t n = zip_source_read(m_source, out.data(), st.size);
+    zip_source_close(m_source);
+    if (n != zip_int64_t(st.size))
+        throw EWorkbookError(QStringLiteral("无法读取写好的 zip 文件"));
+    return out;
 }
 
 // ---- parts and relationships ----

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <list>
 #include <utility>
@@ -16,6 +15,7 @@
 
 typedef struct zip zip_t;
 typedef struct zip_file zip_file_t;
+typedef struct zip_source zip_source_t;
 
 namespace XlsxPackage {
 
@@ -79,8 +79,7 @@ public:
     QByteArray finish();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_path;
+    zip_source_t *m_source = nullptr;
     zip_t *m_zip = nullptr;
     std::list<QByteArray> m_data;  // libzip reads the parts' buffers when closing
 };
