@@ -43,6 +43,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
 
     HostOptions options;
     options.user = parser.value(user);
+    if (options.user.trimmed().isEmpty())
+        throw std::runtime_error("--user takes the id of the user who signs in, for example --user viewer");
     options.databaseFile = parser.value(db);
     if (options.databaseFile.isEmpty()) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

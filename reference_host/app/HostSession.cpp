@@ -1,9 +1,13 @@
 #include "reference_host/app/HostSession.h"
 
+#include "reference_host/app/HostBlock.h"
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/ScreenshotFile.h"
+#include "reference_host/app/StartBook.h"
 
 #include "host/TqvfDateTimePicker.h"
+#include "host/qvLib.h"
 #include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
@@ -35,12 +39,18 @@ void letPendingMessagesRun()
 
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
-      m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), Runtime::SettingsBlockSize)),
+      m_settingsBlock(HostBlock::Create(Runtime::SettingsBlockName(), QStringLiteral("GlobalMemoryVariantOf"),
+                                        Runtime::SettingsBlockSize)),
       m_database(options.databaseFile),
       m_services(m_database, options.user),
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    const StartBook start = StartBook::choose(m_services.books(), options.fund);
+    // Unattended, or with nothing else to pick, a set that cannot be opened ends the start.
+    if (!start.refusal.isEmpty() && (!options.screenshotFile.isEmpty() || !start.othersToPick))
+        throw std::runtime_error(start.refusal.toStdString());
+    m_startRefusal = start.refusal;
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
     if (!options.screenshotFile.isEmpty())
@@ -64,18 +74,8 @@ HostSession::HostSession(const HostOptions &options)
             throw std::runtime_error("the main window has no adjustment-date picker dtpTzrq");
         picker->SetDateTime(QDateToDateTime(*options.date));
     }
-    if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
-        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *fund);
-}
-
-// Like a host that opens on the account set in use, qvhost opens on the user's
-// first fund account set when none is named.
-std::optional<int> HostSession::firstFund() const
-{
-    const QVector<BookRights> funds = m_services.books().visible(QStringLiteral("基金账套"));
-    bool number = false;
-    const int id = funds.isEmpty() ? 0 : funds.first().id.toInt(&number);
-    return number ? std::optional<int>(id) : std::nullopt;
+    if (start.id)
+        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *start.id);
 }
 
 HostSession::~HostSession()
@@ -105,6 +105,8 @@ int HostSession::run()
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
     new QuitWhenClosed(m_window);
+    if (!m_startRefusal.isEmpty())
+        qvMsgBox(m_window, m_startRefusal + QStringLiteral("，请另选账套。"), QStringLiteral("指数成份股"), 48);
     return QApplication::exec();
 }
 
@@ -121,8 +123,8 @@ int HostSession::saveScreenshot()
         fprintf(stderr, "qvhost: the constituent page did not load\n");
         code = 1;
     }
-    if (!m_window->grab().save(m_options.screenshotFile)) {
-        fprintf(stderr, "qvhost: could not write %s\n", qPrintable(m_options.screenshotFile));
+    if (const QString failure = ScreenshotFile::Save(m_window->grab().toImage(), m_options.screenshotFile); !failure.isEmpty()) {
+        fprintf(stderr, "qvhost: could not write %s: %s\n", qPrintable(m_options.screenshotFile), qPrintable(failure));
         return 2;
     }
     return code;

@@ -4,6 +4,8 @@
 #include "reference_host/app/HostApplication.h"
 #include "reference_host/app/HostOptions.h"
 #include "reference_host/app/HostSession.h"
+#include "reference_host/app/PlatformStart.h"
+#include "reference_host/app/ScreenshotFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -26,12 +28,14 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    // Whatever platform the environment names: a screenshot needs no display.
-    if (!options->screenshotFile.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!PlatformStart::Prepare(!options->screenshotFile.isEmpty()))
+        return 1;
 
     HostApplication app(argc, argv);
+    PlatformStart::Started();
     try {
+        if (!options->screenshotFile.isEmpty())
+            ScreenshotFile::Check(options->screenshotFile);
         HostSession session(*options);
         return session.run();
     } catch (const std::exception &error) {

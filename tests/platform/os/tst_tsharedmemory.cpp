@@ -7,7 +7,11 @@
 #include <cstring>
 
 #if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 class tst_TSharedMemory : public QObject {
@@ -15,6 +19,39 @@ class tst_TSharedMemory : public QObject {
 
     // A name no other test run uses.
     static QString freshName() { return QStringLiteral("tst_shm_%1").arg(QUuid::createUuid().toString(QUuid::Id128)); }
+
+#if !defined(_WIN32)
+    static int modeOf(const QString &name)
+    {
+        struct stat st {};
+        return stat(("/dev/shm/" + name).toUtf8().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+
+    // A block put under `name` by someone else: 352 bytes starting with 0x5A,
+    // with `mode`, and when asked (and allowed) owned by the user "nobody".
+    struct Planted {
+        QByteArray path;
+        int fd = -1;
+        bool chowned = false;
+        Planted(const QString &name, int mode, bool otherOwner) : path("/" + name.toUtf8())
+        {
+            fd = shm_open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 || ftruncate(fd, 352) != 0 || pwrite(fd, "\x5A", 1, 0) != 1 || fchmod(fd, mode_t(mode)) != 0)
+                qFatal("cannot plant a block: %s", strerror(errno));
+            chowned = otherOwner && fchown(fd, 65534, 65534) == 0;
+        }
+        ~Planted()
+        {
+            close(fd);
+            shm_unlink(path.constData());
+        }
+        int firstByte() const
+        {
+            unsigned char byte = 0;
+            return pread(fd, &byte, 1, 0) == 1 ? int(byte) : -1;
+        }
+    };
+#endif
 
 private slots:
     void createsZeroFilledBlockWhenNoneExists()
@@ -77,13 +114,71 @@ private slots:
     }
 
 #if !defined(_WIN32)
+    void createdForTheCurrentUserOnly_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("open or create") << false;
+        QTest::newRow("create") << true;
+    }
+
     void createdForTheCurrentUserOnly()
     {
+        QFETCH(bool, exclusive);
         const QString name = freshName();
-        auto block = TSharedMemory::OpenOrCreate(name, 352);
-        struct stat st {};
-        QCOMPARE(stat(("/dev/shm/" + name).toUtf8().constData(), &st), 0);
-        QCOMPARE(int(st.st_mode & 0777), 0600);
+        // Whatever the umask lets through.
+        const mode_t umaskBefore = umask(0);
+        auto block = exclusive ? TSharedMemory::Create(name, 352) : TSharedMemory::OpenOrCreate(name, 352);
+        umask(umaskBefore);
+        QCOMPARE(modeOf(name), 0600);
+    }
+
+    void refusesBlocksNotPrivateToTheUser_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("readable by all") << 0644 << false;
+        QTest::newRow("writable by all") << 0666 << false;
+        QTest::newRow("readable by the group") << 0640 << false;
+        QTest::newRow("another user's, private") << 0600 << true;
+    }
+
+    void refusesBlocksNotPrivateToTheUser()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        const QString name = freshName();
+        const Planted planted(name, mode, otherOwner);
+        if (otherOwner && !planted.chowned)
+            QSKIP("only root can give a block to another user");
+        try {
+            TSharedMemory::OpenOrCreate(name, 352);
+            QFAIL("a block not private to the user was opened");
+        } catch (const EOSError &error) {
+            QCOMPARE(error.Code(), EACCES);
+            QVERIFY2(QString::fromUtf8(error.what()).contains(name), error.what());
+        }
+        QCOMPARE(planted.firstByte(), 0x5A);  // left as it was
+    }
+
+    void createReplacesALeftoverOfTheUser()
+    {
+        const QString name = freshName();
+        const Planted leftover(name, 0644, false);
+        auto block = TSharedMemory::Create(name, 352);
+        QVERIFY(block->Created());
+        QCOMPARE(int(static_cast<const unsigned char *>(block->Map())[0]), 0);
+        QCOMPARE(modeOf(name), 0600);
+    }
+
+    void createRefusesTheBlockOfAnotherUser()
+    {
+        const QString name = freshName();
+        const Planted other(name, 0666, true);
+        if (!other.chowned)
+            QSKIP("only root can give a block to another user");
+        QVERIFY_THROWS_EXCEPTION(EOSError, TSharedMemory::Create(name, 352));
+        QCOMPARE(other.firstByte(), 0x5A);
+        QCOMPARE(modeOf(name), 0666);
     }
 #endif
 

@@ -29,6 +29,8 @@ void tst_HostOptions::parse_data()
     QTest::newRow("negative fund") << QStringList{"--db", "a.db", "--fund", "-1"} << "!--fund";
     QTest::newRow("short date") << QStringList{"--db", "a.db", "--date", "2024-3-1"} << "!--date";
     QTest::newRow("impossible date") << QStringList{"--db", "a.db", "--date", "2023-02-29"} << "!--date";
+    QTest::newRow("empty user") << QStringList{"--db", "a.db", "--user", ""} << "!--user";
+    QTest::newRow("blank user") << QStringList{"--db", "a.db", "--user= "} << "!--user";
     QTest::newRow("unknown option") << QStringList{"--colour", "red"} << "!colour";
     QTest::newRow("stray argument") << QStringList{"--db", "a.db", "extra"} << "!extra";
     QTest::newRow("option without value") << QStringList{"--db"} << "!db";

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// What qvhost settles before its application object exists: where Qt would
+// end the program with an abort, or fill the error stream with notes that ask
+// nothing of the user.
+namespace PlatformStart {
+
+// Why no window can be shown with this environment (QT_QPA_PLATFORM, DISPLAY,
+// WAYLAND_DISPLAY), with what to do instead; "" when a display may be reached.
+QString MissingDisplay(const QProcessEnvironment &environment);
+
+// Before the application object: a screenshot runs offscreen; otherwise, with
+// no display to reach, prints why and answers false. Gives Qt the runtime
+// folder it would fall back to when the session has none, and keeps Qt's note
+// that the offscreen platform ignores size hints out of the error stream. A
+// platform that fails to start all the same (a display that does not answer)
+// ends the program with a message and exit code 1 instead of an abort.
+bool Prepare(bool screenshot);
+// Once the application object exists: later fatal errors are Qt's again.
+void Started();
+
+}  // namespace PlatformStart
