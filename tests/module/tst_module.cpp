@@ -150,10 +150,10 @@ private slots:
             QCOMPARE(frame->parentWidget(), &container);
             QCOMPARE(frame->parent(), &container);
             QCOMPARE(frame->objectName(), QString());
-            QCOMPARE(frame->FOnGetParams.Data, &probe);
+            QCOMPARE(frame->OnGetParams().Data, &probe);
         }
         QString params;
-        QVERIFY(a->FOnGetParams(params));
+        QVERIFY(a->OnGetParams()(params));
         QCOMPARE(params, QStringLiteral("<param FundID=\"001\"/>"));
         QCOMPARE(probe.calls, 1);
         delete b;
@@ -168,7 +168,7 @@ private slots:
         load();
         QWidget container;
         auto *frame = showList(&container, 0, nullptr, nullptr);
-        QVERIFY(!frame->FOnGetParams.assigned());
+        QVERIFY(!frame->OnGetParams().assigned());
         delete frame;
     }
 
