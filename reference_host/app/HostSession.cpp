@@ -2,6 +2,7 @@
 
 #include "reference_host/app/HostBlock.h"
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/HostWindow.h"
 #include "reference_host/app/QuitWhenClosed.h"
 #include "reference_host/app/ScreenshotFile.h"
 #include "reference_host/app/StartBook.h"
@@ -66,6 +67,7 @@ HostSession::HostSession(const HostOptions &options)
     m_window = window;
     if (!m_window)
         throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
+    new HostWindow(m_window, options.screenshotFile.isEmpty() ? HostWindow::SettingsFile() : QString(), options.user);
 
     // Chosen before the window is shown, so the page's first load already has them.
     if (options.date) {

@@ -30,8 +30,10 @@ private:
     };
     // A desktop's platform named in the environment, but no display to reach,
     // unless `environment` says otherwise ("NAME=value", or "-NAME" to remove it).
-    static QProcessEnvironment environment(const QStringList &changes = {});
+    QProcessEnvironment environment(const QStringList &changes = {}) const;
     Run run(const QStringList &arguments, const QStringList &changes = {});
+
+    QTemporaryDir m_home;  // the user's settings folder of every run
 };
 
 namespace {
@@ -51,9 +53,10 @@ QString blockOf(qint64 pid)
 
 }  // namespace
 
-QProcessEnvironment tst_Qvhost::environment(const QStringList &changes)
+QProcessEnvironment tst_Qvhost::environment(const QStringList &changes) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
