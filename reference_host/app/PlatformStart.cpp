@@ -1,6 +1,7 @@
 #include "reference_host/app/PlatformStart.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,6 +66,18 @@ QString MissingDisplay(const QProcessEnvironment &environment)
     return QStringLiteral("there is no display to show the window on (%1). %2").arg(missing, QString::fromLatin1(WhatToDo));
 }
 
+void ProvideFontAliases()
+{
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        return;
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QFileInfo aliases(QFileInfo(program).dir(), QStringLiteral("../etc/fonts/fonts.conf"));
+    if (aliases.isFile())
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(aliases.absoluteFilePath()));
+#endif
+}
+
 bool Prepare(bool screenshot)
 {
     // Whatever platform the environment names: a screenshot needs no display.
@@ -75,6 +88,7 @@ bool Prepare(bool screenshot)
         return false;
     }
     provideRuntimeFolder();
+    ProvideFontAliases();
     Starting = true;
     QtHandler = qInstallMessageHandler(filterMessages);
     return true;

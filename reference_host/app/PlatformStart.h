@@ -14,11 +14,17 @@ QString MissingDisplay(const QProcessEnvironment &environment);
 
 // Before the application object: a screenshot runs offscreen; otherwise, with
 // no display to reach, prints why and answers false. Gives Qt the runtime
-// folder it would fall back to when the session has none, and keeps Qt's note
+// folder it would fall back to when the session has none, provides the font
+// aliases, and keeps Qt's note
 // that the offscreen platform ignores size hints out of the error stream. A
 // platform that fails to start all the same (a display that does not answer)
 // ends the program with a message and exit code 1 instead of an abort.
 bool Prepare(bool screenshot);
+// The faces that stand in for the Windows ones the forms name: a program run
+// from the build tree gives fontconfig the tree's configuration with them
+// (etc/fonts/fonts.conf beside bin/), unless FONTCONFIG_FILE names one already;
+// an installed program finds them in the system's configuration.
+void ProvideFontAliases();
 // Once the application object exists: later fatal errors are Qt's again.
 void Started();
 
