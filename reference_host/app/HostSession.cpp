@@ -7,9 +7,9 @@
 #include "reference_host/app/ScreenshotFile.h"
 #include "reference_host/app/StartBook.h"
 
+#include "host/HostContract.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
-#include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
 #include "platform/ui/WindowMessage.h"
@@ -40,8 +40,8 @@ void letPendingMessagesRun()
 
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
-      m_settingsBlock(HostBlock::Create(Runtime::SettingsBlockName(), QStringLiteral("GlobalMemoryVariantOf"),
-                                        Runtime::SettingsBlockSize)),
+      m_settingsBlock(HostBlock::Create(Runtime::SettingsBlockName(), SettingsBlockLayout::NamePrefix,
+                                        SettingsBlockLayout::Size)),
       m_database(options.databaseFile),
       m_services(m_database, options.user),
       m_registration(&m_services),
@@ -63,8 +63,7 @@ HostSession::HostSession(const HostOptions &options)
     if (!show)
         throw std::runtime_error(m_module.errorString().toStdString());
     int32_t resultCode = 0;
-    TFrmXELBO_PLUS *window = show(u"", 0, &resultCode);
-    m_window = window;
+    m_window = show(u"", 0, &resultCode);
     if (!m_window)
         throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
     new HostWindow(m_window, options.screenshotFile.isEmpty() ? HostWindow::SettingsFile() : QString(), options.user);
@@ -77,7 +76,7 @@ HostSession::HostSession(const HostOptions &options)
         picker->SetDateTime(QDateToDateTime(*options.date));
     }
     if (start.id)
-        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *start.id);
+        SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *start.id);
 }
 
 HostSession::~HostSession()
