@@ -96,6 +96,9 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     Panel2 = new QFrame(this);
     ui->setupUi(Panel2);
     DBGridEh1->hide();
+    // The focus goes to the securities grid instead of the hidden one, where it
+    // could not land: Tab would never leave the query bar for the page.
+    setFocusProxy(ui->ListFrame_GPXX);
     layout()->addWidget(Panel2);
     Panel2->installEventFilter(this);
 
