@@ -25,7 +25,9 @@ HostWindow::HostWindow(QWidget *window, const QString &settingsFile, const QStri
 
 QString HostWindow::SettingsFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qvhost"), QStringLiteral("qvhost")).fileName();
+    // Apart from qvhost.ini, the module's settings file: QSettings would rewrite
+    // that in its own way.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qvhost"), QStringLiteral("host")).fileName();
 }
 
 QSize HostWindow::StartSize(const QRect &available)

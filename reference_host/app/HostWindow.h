@@ -22,7 +22,7 @@ public:
     HostWindow(QWidget *window, const QString &settingsFile, const QString &user);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The host's own settings file of the user running it.
+    // The host's own settings file of the user running it (~/.config/qvhost/host.ini).
     static QString SettingsFile();
     // PageSize, within the screen's `available` area.
     static QSize StartSize(const QRect &available);

@@ -324,6 +324,12 @@ void tst_RealDisplay::closedWindowOpensWhereItWasLeft()
     QVERIFY(m_qvhost.waitForFinished(30000));
     QCOMPARE(m_qvhost.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_qvhost.exitCode(), 0);
+    // In the host's own settings, not in the module's settings file beside them.
+    QFile host(m_dir.filePath(QStringLiteral("config/qvhost/host.ini")));
+    QVERIFY(host.open(QIODevice::ReadOnly));
+    QVERIFY(host.readAll().contains("MainWindow"));
+    QFile module(m_dir.filePath(QStringLiteral("config/qvhost/qvhost.ini")));
+    QVERIFY(!module.open(QIODevice::ReadOnly) || !module.readAll().contains("MainWindow"));
     startQvhost();
     if (QTest::currentTestFailed())
         return;
