@@ -1,3 +1,5 @@
+#include "reference_host/app/HostColours.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -32,10 +34,11 @@ private:
     QString xdotool(const QStringList &arguments);
     QImage grab();
     QRect client() const;
-    // Whether qvhost paints selections (current rows, selected text) so.
+    // Whether qvhost paints selected text so.
     static bool isSelection(QRgb pixel);
-    // Solid blocks of the selection colour within `area` of `image`.
-    QList<QRect> selections(const QImage &image, const QRect &area) const;
+    // Solid blocks of the grids' current-row colour (the host's) within `area`
+    // of `image`: the cells of the current rows.
+    static QList<QRect> currentCells(const QImage &image, const QRect &area);
     QRect querySelection();
     // The empty white box of the query bar: the code field (the date and the
     // pickers show text or a button face).
@@ -121,8 +124,8 @@ QRect tst_RealDisplay::codeField()
 bool tst_RealDisplay::gridsShowing(const QImage &image) const
 {
     const int top = 120, half = image.width() / 2;
-    return !selections(image, QRect(0, top, half, image.height() - top)).isEmpty()
-           && !selections(image, QRect(half, top, image.width() - half, image.height() - top)).isEmpty();
+    return !currentCells(image, QRect(0, top, half, image.height() - top)).isEmpty()
+           && !currentCells(image, QRect(half, top, image.width() - half, image.height() - top)).isEmpty();
 }
 
 QRect tst_RealDisplay::redIcon(const QImage &image)
@@ -177,17 +180,19 @@ bool tst_RealDisplay::isSelection(QRgb pixel)
            || pixel == QApplication::palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
 }
 
-QList<QRect> tst_RealDisplay::selections(const QImage &image, const QRect &area) const
+QList<QRect> tst_RealDisplay::currentCells(const QImage &image, const QRect &area)
 {
+    const uint32_t bgr = HostColours::HighlightedRow;
+    const QRgb current = qRgb(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
     const QRect inside = area.intersected(image.rect());
     QList<QRect> blocks;
-    // A block: rows of at least 6 selection-coloured pixels in a run, one below the other.
+    // A block: rows of at least 6 such pixels in a run, one below the other.
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (!isSelection(image.pixel(x, y)))
+            if (image.pixel(x, y) != current)
                 continue;
             int right = x;
-            while (right + 1 <= inside.right() && isSelection(image.pixel(right + 1, y)))
+            while (right + 1 <= inside.right() && image.pixel(right + 1, y) == current)
                 ++right;
             if (right - x >= 5) {
                 const QRect run(x, y, right - x + 1, 1);
@@ -257,7 +262,7 @@ void tst_RealDisplay::doubleClickMovesASecurityIntoThePool()
     // The left grid's current row is its first, a selected cell for each column;
     // the first of the widest is the code. The third row's lies two rows below.
     const QImage shot = grab();
-    QList<QRect> cells = selections(shot, QRect(0, 120, shot.width() / 2, shot.height() - 120));
+    QList<QRect> cells = currentCells(shot, QRect(0, 120, shot.width() / 2, shot.height() - 120));
     std::sort(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
     QVERIFY(!cells.isEmpty());
     const QRect code = *std::max_element(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.width() < b.width(); });
