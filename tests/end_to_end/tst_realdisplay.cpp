@@ -29,6 +29,7 @@ private slots:
     void tabMovesThroughTheQueryBar();
     void narrowWindowKeepsWorking();
     void closedWindowOpensWhereItWasLeft();
+    void refusedAccountSetIsToldInTheWindow();
 
 private:
     QString xdotool(const QStringList &arguments);
@@ -152,7 +153,8 @@ QString tst_RealDisplay::xdotool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    // A search that finds nothing ends with 1, and says nothing.
+    if (!process.waitForFinished(30000) || process.exitCode() > 1)
         qWarning("xdotool %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -339,6 +341,23 @@ void tst_RealDisplay::closedWindowOpensWhereItWasLeft()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(client().size(), left);
+}
+
+void tst_RealDisplay::refusedAccountSetIsToldInTheWindow()
+{
+    // A management account set: the user may still pick a fund set, so the window
+    // opens with none chosen, and a message over it says why.
+    QProcess refused;
+    refused.setProcessEnvironment(m_qvhost.processEnvironment());
+    refused.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), {"--db", m_dir.filePath(QStringLiteral("host.db")), "--fund", "91"});
+    QVERIFY(refused.waitForStarted());
+    const QString pid = QString::number(refused.processId());
+    QStringList windows;
+    QTRY_COMPARE_WITH_TIMEOUT((windows = xdotool({"search", "--onlyvisible", "--pid", pid}).split(u'\n', Qt::SkipEmptyParts)).size(), 2, 30000);
+    for (const QString &window : windows)
+        QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("指数成份股"));  // the box, and the window without a set
+    refused.terminate();
+    QVERIFY(refused.waitForFinished(30000));
 }
 
 int main(int argc, char **argv)
