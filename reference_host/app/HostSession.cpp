@@ -6,6 +6,7 @@
 #include "reference_host/app/QuitWhenClosed.h"
 #include "reference_host/app/ScreenshotFile.h"
 #include "reference_host/app/StartBook.h"
+#include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
 #include "host/TqvfDateTimePicker.h"
@@ -56,7 +57,7 @@ HostSession::HostSession(const HostOptions &options)
     Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty())
+    if (!options.screenshotFile.isEmpty() || options.workbookRun())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -118,6 +119,8 @@ int HostSession::run()
     letPendingMessagesRun();
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    if (m_options.workbookRun())
+        return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
     if (!m_startRefusal.isEmpty())
         qvMsgBox(m_window, m_startRefusal + QStringLiteral("，请另选账套。"), QStringLiteral("指数成份股"), 48);

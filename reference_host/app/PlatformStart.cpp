@@ -78,10 +78,10 @@ void ProvideFontAliases()
 #endif
 }
 
-bool Prepare(bool screenshot)
+bool Prepare(bool unattended)
 {
-    // Whatever platform the environment names: a screenshot needs no display.
-    if (screenshot) {
+    // Whatever platform the environment names: nobody looks at the window.
+    if (unattended) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (const QString missing = MissingDisplay(QProcessEnvironment::systemEnvironment()); !missing.isEmpty()) {
         fprintf(stderr, "qvhost: %s\n", qPrintable(missing));

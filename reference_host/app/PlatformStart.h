@@ -12,14 +12,14 @@ namespace PlatformStart {
 // WAYLAND_DISPLAY), with what to do instead; "" when a display may be reached.
 QString MissingDisplay(const QProcessEnvironment &environment);
 
-// Before the application object: a screenshot runs offscreen; otherwise, with
-// no display to reach, prints why and answers false. Gives Qt the runtime
-// folder it would fall back to when the session has none, provides the font
-// aliases, and keeps Qt's note
-// that the offscreen platform ignores size hints out of the error stream. A
-// platform that fails to start all the same (a display that does not answer)
-// ends the program with a message and exit code 1 instead of an abort.
-bool Prepare(bool screenshot);
+// Before the application object: an unattended run (a screenshot, a workbook
+// export or import) runs offscreen; otherwise, with no display to reach, prints
+// why and answers false. Gives Qt the runtime folder it would fall back to when
+// the session has none, provides the font aliases, and keeps Qt's note that the
+// offscreen platform ignores size hints out of the error stream. A platform
+// that fails to start all the same (a display that does not answer) ends the
+// program with a message and exit code 1 instead of an abort.
+bool Prepare(bool unattended);
 // The faces that stand in for the Windows ones the forms name: a program run
 // from the build tree gives fontconfig the tree's configuration with them
 // (etc/fonts/fonts.conf beside bin/), unless FONTCONFIG_FILE names one already;

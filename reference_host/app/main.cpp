@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    if (!PlatformStart::Prepare(!options->screenshotFile.isEmpty()))
+    if (!PlatformStart::Prepare(!options->screenshotFile.isEmpty() || options->workbookRun()))
         return 1;
 
     HostApplication app(argc, argv);

@@ -1,3 +1,5 @@
+#include "tests/reference_host/app/QvhostProcess.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
@@ -24,14 +26,10 @@ private slots:
     void leftoverSettingsBlocksAreRemovedAtStart();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-    };
     // A desktop's platform named in the environment, but no display to reach,
     // unless `environment` says otherwise ("NAME=value", or "-NAME" to remove it).
     QProcessEnvironment environment(const QStringList &changes = {}) const;
-    Run run(const QStringList &arguments, const QStringList &changes = {});
+    QvhostRun run(const QStringList &arguments, const QStringList &changes = {}) const;
 
     QTemporaryDir m_home;  // the user's settings folder of every run
 };
@@ -71,24 +69,16 @@ QProcessEnvironment tst_Qvhost::environment(const QStringList &changes) const
     return environment;
 }
 
-tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments, const QStringList &changes)
+QvhostRun tst_Qvhost::run(const QStringList &arguments, const QStringList &changes) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment(changes));
-    process.start(Qvhost, arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunQvhost(arguments, environment(changes));
 }
 
 void tst_Qvhost::screenshotOfTheLoadedScreen()
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
+    const QvhostRun result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
                             QStringLiteral("3"), QStringLiteral("--date"), QStringLiteral("2024-12-16"),
                             QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, 0);
@@ -107,7 +97,7 @@ void tst_Qvhost::quietStart()
     QTemporaryDir dir;
     const QStringList arguments{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", dir.filePath(QStringLiteral("shot.png"))};
     QCOMPARE(run(arguments).exitCode, 0);
-    const Run again = run(arguments, {QStringLiteral("-XDG_RUNTIME_DIR")});
+    const QvhostRun again = run(arguments, {QStringLiteral("-XDG_RUNTIME_DIR")});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.errors, QString());
 }
@@ -134,7 +124,7 @@ void tst_Qvhost::refusedStarts()
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
     if (!arguments.contains(QStringLiteral("--screenshot")))
         arguments += QStringList{"--screenshot", shot};
-    const Run result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db"))});
+    const QvhostRun result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db"))});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
@@ -152,7 +142,7 @@ void tst_Qvhost::noDisplay()
 {
     QFETCH(QStringList, environment);
     QTemporaryDir dir;
-    const Run result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db"))}, environment);
+    const QvhostRun result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db"))}, environment);
     QCOMPARE(result.exitCode, 1);  // and no abort
     QVERIFY2(result.errors.contains(QStringLiteral("desktop session")), qPrintable(result.errors));
     QVERIFY2(result.errors.contains(QStringLiteral("--screenshot")), qPrintable(result.errors));
@@ -196,7 +186,7 @@ void tst_Qvhost::leftoverSettingsBlocksAreRemovedAtStart()
     QVERIFY(fd >= 0);
     close(fd);
     QTemporaryDir dir;
-    const Run result = run({"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", dir.filePath(QStringLiteral("shot.png"))});
+    const QvhostRun result = run({"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", dir.filePath(QStringLiteral("shot.png"))});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(!blockExists(leftover));
 }
