@@ -17,6 +17,8 @@ struct HostOptions {
     QString exportFile;
     QString importFile;
     bool workbookRun() const { return !exportFile.isEmpty() || !importFile.isEmpty(); }
+    // Nobody looks at the window: it runs offscreen and asks nothing.
+    bool unattended() const { return !screenshotFile.isEmpty() || workbookRun(); }
 
     // Reads the arguments (arguments[0] is the program); needs no application
     // object. Prints help or the version and answers none when asked to; throws

@@ -51,13 +51,13 @@ HostSession::HostSession(const HostOptions &options)
 {
     const StartBook start = StartBook::choose(m_services.books(), options.fund);
     // Unattended, or with nothing else to pick, a set that cannot be opened ends the start.
-    if (!start.refusal.isEmpty() && (!options.screenshotFile.isEmpty() || !start.othersToPick))
+    if (!start.refusal.isEmpty() && (options.unattended() || !start.othersToPick))
         throw std::runtime_error(start.refusal.toStdString());
     m_startRefusal = start.refusal;
     Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty() || options.workbookRun())
+    if (options.unattended())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -69,7 +69,7 @@ HostSession::HostSession(const HostOptions &options)
     m_window = show(u"", 0, &resultCode);
     if (!m_window)
         throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
-    new HostWindow(m_window, options.screenshotFile.isEmpty() ? HostWindow::SettingsFile() : QString(), options.user);
+    new HostWindow(m_window, options.unattended() ? QString() : HostWindow::SettingsFile(), options.user);
 
     // Chosen before the window is shown, so the page's first load already has them.
     if (options.date) {

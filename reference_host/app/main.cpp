@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    if (!PlatformStart::Prepare(!options->screenshotFile.isEmpty() || options->workbookRun()))
+    if (!PlatformStart::Prepare(options->unattended()))
         return 1;
 
     HostApplication app(argc, argv);

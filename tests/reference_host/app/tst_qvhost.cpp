@@ -113,6 +113,7 @@ void tst_Qvhost::refusedStarts_data()
     QTest::newRow("fund that does not exist") << QStringList{"--fund", "999"} << "账套 999 不存在";
     QTest::newRow("management account set") << QStringList{"--fund", "91"} << "是管理账套";
     QTest::newRow("fund the user may not see") << QStringList{"--user", "viewer", "--fund", "5"} << "用户 viewer 无权查看账套 5";
+    QTest::newRow("export of a fund that does not exist") << QStringList{"--fund", "999", "--export", "pool.xlsx"} << "账套 999 不存在";
     QTest::newRow("screenshot without picture suffix") << QStringList{"--screenshot", "shot.txt"} << "ends in .txt, which is no picture format";
 }
 
@@ -122,7 +123,7 @@ void tst_Qvhost::refusedStarts()
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    if (!arguments.contains(QStringLiteral("--screenshot")))
+    if (!arguments.contains(QStringLiteral("--screenshot")) && !arguments.contains(QStringLiteral("--export")))
         arguments += QStringList{"--screenshot", shot};
     const QvhostRun result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db"))});
     QCOMPARE(result.exitCode, 1);
