@@ -7,11 +7,10 @@
 #include <cstring>
 
 #if !defined(_WIN32)
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/platform/os/SharedMemoryTestSupport.h"
+
+using SharedMemoryTest::ModeOf;
+using SharedMemoryTest::PlantedBlock;
 #endif
 
 class tst_TSharedMemory : public QObject {
@@ -20,38 +19,6 @@ class tst_TSharedMemory : public QObject {
     // A name no other test run uses.
     static QString freshName() { return QStringLiteral("tst_shm_%1").arg(QUuid::createUuid().toString(QUuid::Id128)); }
 
-#if !defined(_WIN32)
-    static int modeOf(const QString &name)
-    {
-        struct stat st {};
-        return stat(("/dev/shm/" + name).toUtf8().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-    }
-
-    // A block put under `name` by someone else: 352 bytes starting with 0x5A,
-    // with `mode`, and when asked (and allowed) owned by the user "nobody".
-    struct Planted {
-        QByteArray path;
-        int fd = -1;
-        bool chowned = false;
-        Planted(const QString &name, int mode, bool otherOwner) : path("/" + name.toUtf8())
-        {
-            fd = shm_open(path.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
-            if (fd < 0 || ftruncate(fd, 352) != 0 || pwrite(fd, "\x5A", 1, 0) != 1 || fchmod(fd, mode_t(mode)) != 0)
-                qFatal("cannot plant a block: %s", strerror(errno));
-            chowned = otherOwner && fchown(fd, 65534, 65534) == 0;
-        }
-        ~Planted()
-        {
-            close(fd);
-            shm_unlink(path.constData());
-        }
-        int firstByte() const
-        {
-            unsigned char byte = 0;
-            return pread(fd, &byte, 1, 0) == 1 ? int(byte) : -1;
-        }
-    };
-#endif
 
 private slots:
     void createsZeroFilledBlockWhenNoneExists()
@@ -129,7 +96,7 @@ private slots:
         const mode_t umaskBefore = umask(0);
         auto block = exclusive ? TSharedMemory::Create(name, 352) : TSharedMemory::OpenOrCreate(name, 352);
         umask(umaskBefore);
-        QCOMPARE(modeOf(name), 0600);
+        QCOMPARE(ModeOf(name), 0600);
     }
 
     void refusesBlocksNotPrivateToTheUser_data()
@@ -147,7 +114,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, otherOwner);
         const QString name = freshName();
-        const Planted planted(name, mode, otherOwner);
+        const PlantedBlock planted(name, mode, otherOwner);
         if (otherOwner && !planted.chowned)
             QSKIP("only root can give a block to another user");
         try {
@@ -157,28 +124,28 @@ private slots:
             QCOMPARE(error.Code(), EACCES);
             QVERIFY2(QString::fromUtf8(error.what()).contains(name), error.what());
         }
-        QCOMPARE(planted.firstByte(), 0x5A);  // left as it was
+        QCOMPARE(planted.FirstByte(), 0x5A);  // left as it was
     }
 
     void createReplacesALeftoverOfTheUser()
     {
         const QString name = freshName();
-        const Planted leftover(name, 0644, false);
+        const PlantedBlock leftover(name, 0644, false);
         auto block = TSharedMemory::Create(name, 352);
         QVERIFY(block->Created());
         QCOMPARE(int(static_cast<const unsigned char *>(block->Map())[0]), 0);
-        QCOMPARE(modeOf(name), 0600);
+        QCOMPARE(ModeOf(name), 0600);
     }
 
     void createRefusesTheBlockOfAnotherUser()
     {
         const QString name = freshName();
-        const Planted other(name, 0666, true);
+        const PlantedBlock other(name, 0666, true);
         if (!other.chowned)
             QSKIP("only root can give a block to another user");
         QVERIFY_THROWS_EXCEPTION(EOSError, TSharedMemory::Create(name, 352));
-        QCOMPARE(other.firstByte(), 0x5A);
-        QCOMPARE(modeOf(name), 0666);
+        QCOMPARE(other.FirstByte(), 0x5A);
+        QCOMPARE(ModeOf(name), 0666);
     }
 #endif
 

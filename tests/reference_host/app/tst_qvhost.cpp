@@ -1,3 +1,4 @@
+#include "tests/platform/os/SharedMemoryTestSupport.h"
 #include "tests/reference_host/app/QvhostProcess.h"
 
 #include <QImage>
@@ -5,10 +6,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // qvhost run as a user runs it: unattended with --screenshot, which renders the
 // loaded window offscreen and exits, and the starts that cannot be made.
@@ -37,12 +34,6 @@ private:
 namespace {
 
 const QString Qvhost = QStringLiteral(QV_BINARY_DIR "/bin/qvhost");
-
-bool blockExists(const QString &name)
-{
-    struct stat st {};
-    return stat(("/dev/shm/" + name).toUtf8().constData(), &st) == 0;
-}
 
 QString blockOf(qint64 pid)
 {
@@ -168,28 +159,23 @@ void tst_Qvhost::terminationSignalRemovesTheSettingsBlock()
     process.start(Qvhost, {QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db"))});
     QVERIFY(process.waitForStarted());
     const QString block = blockOf(process.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(blockExists(block), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(SharedMemoryTest::Exists(block), 60000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
-    QVERIFY(!blockExists(block));
+    QVERIFY(!SharedMemoryTest::Exists(block));
 }
 
 void tst_Qvhost::leftoverSettingsBlocksAreRemovedAtStart()
 {
     // The block of a host that ended without removing it.
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/true"));
-    QVERIFY(ended.waitForStarted());
-    const QString leftover = blockOf(ended.processId());
-    QVERIFY(ended.waitForFinished());
-    const int fd = shm_open(("/" + leftover).toUtf8().constData(), O_RDWR | O_CREAT, 0600);
-    QVERIFY(fd >= 0);
-    close(fd);
+    const QString leftover = blockOf(SharedMemoryTest::EndedProcessId());
+    SharedMemoryTest::PlantedBlock block(leftover, 0600, false);
+    block.Close();
     QTemporaryDir dir;
     const QvhostRun result = run({"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", dir.filePath(QStringLiteral("shot.png"))});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(!blockExists(leftover));
+    QVERIFY(!SharedMemoryTest::Exists(leftover));
 }
 
 QTEST_GUILESS_MAIN(tst_Qvhost)
