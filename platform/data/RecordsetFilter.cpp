@@ -199,14 +199,14 @@ RecordsetFilter RecordsetFilter::parse(const QString &text, const QVector<FieldD
     return filter;
 }
 
-bool RecordsetFilter::Clause::matches(const QVariant &value) const
+bool RecordsetFilter::Clause::matches(const Column &column, int row) const
 {
-    if (!value.isValid())
+    if (column.isNull(row))
         return false;  // Null matches no comparison, "<>" included
     if (op == Op::Like) {
         const QString &pattern = *static_cast<const QString *>(literal.constData());
-        const QString text = domain == FieldValue::Domain::Text
-            ? *static_cast<const QString *>(value.constData()) : FieldValue::text(value, type);
+        const QString shown = domain == FieldValue::Domain::Text ? QString() : FieldValue::text(column.value(row), type);
+        const QStringView text = domain == FieldValue::Domain::Text ? column.text(row) : QStringView(shown);
         switch (wildcard) {
         case Wildcard::None: return text.compare(pattern, Qt::CaseInsensitive) == 0;
         case Wildcard::AtEnd: return text.startsWith(pattern, Qt::CaseInsensitive);
@@ -214,7 +214,7 @@ bool RecordsetFilter::Clause::matches(const QVariant &value) const
         }
         return false;
     }
-    const int c = FieldValue::compare(value, literal, domain);
+    const int c = column.compare(row, literal, domain);
     switch (op) {
     case Op::Equal: return c == 0;
     case Op::NotEqual: return c != 0;
@@ -227,14 +227,14 @@ bool RecordsetFilter::Clause::matches(const QVariant &value) const
     return false;
 }
 
-bool RecordsetFilter::matches(const QVariant *row) const
+bool RecordsetFilter::matches(const std::vector<Column> &columns, int row) const
 {
     if (m_groups.empty())
         return true;
     for (const auto &group : m_groups) {
         bool all = true;
         for (const Clause &clause : group) {
-            if (!clause.matches(row[clause.field])) {
+            if (!clause.matches(columns[size_t(clause.field)], row)) {
                 all = false;
                 break;
             }
