@@ -520,14 +520,14 @@ void TBaseListFrame::ApplyColumnSpec(TColumnEh *Column, const QString &Spec)
 
 // ---- actions
 
-QVariant TBaseListFrame::ruleA()
+QVariant TBaseListFrame::selectedOrCurrentID()
 {
     if (MultiSelect() && FSelection->Count() > 0)
         return FSelection->Get(0);
     return GetCurrentNodeID();
 }
 
-QVariant TBaseListFrame::ruleB()
+QVariant TBaseListFrame::selectedID()
 {
     if (!MultiSelect())
         return GetCurrentNodeID();
@@ -553,7 +553,7 @@ void TBaseListFrame::acOpenExecute(QObject *)
 {
     if (!FOnOpenNode)
         return;
-    const QVariant id = ruleA();
+    const QVariant id = selectedOrCurrentID();
     if (!isNull(id))
         FOnOpenNode(id);
 }
@@ -561,31 +561,31 @@ void TBaseListFrame::acOpenExecute(QObject *)
 void TBaseListFrame::acEditExecute(QObject *)
 {
     if (OnEditNode)
-        runNodeEvent(OnEditNode, ruleA());
+        runNodeEvent(OnEditNode, selectedOrCurrentID());
 }
 
 void TBaseListFrame::acDelExecute(QObject *)
 {
     if (OnDelNode)
-        runNodeEvent(OnDelNode, ruleB());
+        runNodeEvent(OnDelNode, selectedID());
 }
 
 void TBaseListFrame::acUndoExecute(QObject *)
 {
     if (OnUndoNode)
-        runNodeEvent(OnUndoNode, ruleB());
+        runNodeEvent(OnUndoNode, selectedID());
 }
 
 void TBaseListFrame::acVerifyExecute(QObject *)
 {
     if (OnVerifyNode)
-        runNodeEvent(OnVerifyNode, ruleB());
+        runNodeEvent(OnVerifyNode, selectedID());
 }
 
 void TBaseListFrame::acUnVerifyExecute(QObject *)
 {
     if (OnUnVerifyNode)
-        runNodeEvent(OnUnVerifyNode, ruleB());
+        runNodeEvent(OnUnVerifyNode, selectedID());
 }
 
 void TBaseListFrame::acRefreshExecute(QObject *)

@@ -183,8 +183,12 @@ protected:
 private:
     void createActions();
     void createPopupMenu();
-    QVariant ruleA();
-    QVariant ruleB();
+    // The record a list action works on. Viewing and editing fall back on the current
+    // record when nothing is ticked; the actions that change a record's state take
+    // only a ticked one while multi-select is on (Null when none is), so that an
+    // untouched cursor position never deletes or verifies by accident.
+    QVariant selectedOrCurrentID();
+    QVariant selectedID();
     void runNodeEvent(const TEditNodeEvent &event, const QVariant &nodeID);
     bool datasetHasRows() const;
     int verifyModesValue() const { return int(FVerifyModes); }

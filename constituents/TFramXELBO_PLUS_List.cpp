@@ -34,11 +34,11 @@ constexpr int StopIcon = MessageBoxStyle::IconStop;
 
 // A business method's parameters: one empty "Param" element, attributes in the
 // order given. Values are escaped so that no value can end its attribute.
-QString ParamText(std::initializer_list<std::pair<const char *, QString>> attributes)
+QString ParamText(std::initializer_list<std::pair<QLatin1StringView, QString>> attributes)
 {
     QString text = QStringLiteral("<Param");
     for (const auto &[name, value] : attributes)
-        text += QLatin1Char(' ') + QLatin1String(name) + QStringLiteral("=\"") + value.toHtmlEscaped()
+        text += QLatin1Char(' ') + name + QStringLiteral("=\"") + value.toHtmlEscaped()
                 + QLatin1Char('"');
     return text + QStringLiteral("/>");
 }
@@ -95,15 +95,6 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     InitXelboResources();
     Panel2 = new QFrame(this);
     ui->setupUi(Panel2);
-    Panel3 = ui->Panel3;
-    Panel4 = ui->Panel4;
-    Panel5 = ui->Panel5;
-    Label6 = ui->Label6;
-    GBoxgpc = ui->GBoxgpc;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    ListFrame_GPXX = ui->ListFrame_GPXX;
-    ListFrame_XELB = ui->ListFrame_XELB;
     DBGridEh1->hide();
     layout()->addWidget(Panel2);
     Panel2->installEventFilter(this);
@@ -127,16 +118,14 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     addAction(actImport, "actImport", QStringLiteral("导入"));
     addAction(actImportInstruction, "actImportInstruction", QStringLiteral("导入说明"));
 
-    FGpxx = {ListFrame_GPXX, ADODataSet1, &FGpxxKeys, &FGpxxAnchor, &FGpxxMouseCol, &FGpxxMouseRow,
-             QByteArrayLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), QStringLiteral("插入股票池")};
-    FXelb = {ListFrame_XELB, ADODataSet2, &FXelbKeys, &FXelbAnchor, &FXelbMouseCol, &FXelbMouseRow,
-             QByteArrayLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), QStringLiteral("删除股票池")};
+    FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, HostMethod::InsertStockPool, QStringLiteral("插入股票池"));
+    FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, HostMethod::DeleteStockPool, QStringLiteral("删除股票池"));
     SetUpGrid(FGpxx, false);
     SetUpGrid(FXelb, true);
-    ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
+    ui->ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
     OnRefresh = [this](TDataSet *&dataSet) { LoadData(dataSet); };
 }
 
@@ -229,10 +218,12 @@ void TFramXELBO_PLUS_List::LoadData(TDataSet *&)
     const QString market = attribute("sclb");
 
     // The code prefix only filters the loaded rows; the services always get it empty.
-    const QString request = ParamText(
-        {{"sclb", market}, {"zqdm", QString()}, {"FundID", FFundID}, {"ywrq", qvDateToStr(FTzrq)}});
-    LoadList(FGpxx, QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), request, QStringLiteral("获取股票信息"));
-    LoadList(FXelb, QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), request, QStringLiteral("获取股票池信息"));
+    const QString request = ParamText({{HostParam::Market, market},
+                                       {HostParam::CodePrefix, QString()},
+                                       {HostParam::FundID, FFundID},
+                                       {HostParam::BusinessDate, qvDateToStr(FTzrq)}});
+    LoadList(FGpxx, HostMethod::GetStockinfo, request, QStringLiteral("获取股票信息"));
+    LoadList(FXelb, HostMethod::GetStockPool, request, QStringLiteral("获取股票池信息"));
     ApplyCodeFilter(codePrefix);
 }
 
@@ -250,8 +241,8 @@ void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QS
     XmlToRecordSet(result.toString(), recordset);
     if (!recordset)
         return;
-    side.Keys->clear();
-    *side.Anchor = -1;
+    side.Keys.clear();
+    side.Anchor = -1;
     side.DataSet->SetRecordset(recordset);
 }
 
@@ -272,14 +263,14 @@ void TFramXELBO_PLUS_List::ListFrame_XELBdsDataDataChange()
     QString caption = QStringLiteral("指数成份股");
     if (ADODataSet2->Active() && !ADODataSet2->IsEmpty())
         caption += QStringLiteral("-共计[") + QString::number(ADODataSet2->RecordCount()) + QStringLiteral("]支 ");
-    GBoxgpc->setText(caption);
+    ui->GBoxgpc->setText(caption);
 }
 
 void TFramXELBO_PLUS_List::Panel2Resize()
 {
     // The halves are placed by hand, as edge-aligned panels: Panel3 and Panel5 from
     // the left, Panel4 after them.
-    const int buttons = Panel5->width();
+    const int buttons = ui->Panel5->width();
     int left = 0;
     int right = 0;
     if (width() >= DesignWidth) {
@@ -290,9 +281,9 @@ void TFramXELBO_PLUS_List::Panel2Resize()
         right = DesignWidth - left - buttons;
     }
     const int height = Panel2->height();
-    Panel3->setGeometry(0, 0, left, height);
-    Panel5->setGeometry(left, 0, buttons, height);
-    Panel4->setGeometry(left + buttons, 0, qMax(right, 0), height);
+    ui->Panel3->setGeometry(0, 0, left, height);
+    ui->Panel5->setGeometry(left, 0, buttons, height);
+    ui->Panel4->setGeometry(left + buttons, 0, qMax(right, 0), height);
 }
 
 bool TFramXELBO_PLUS_List::eventFilter(QObject *watched, QEvent *event)
@@ -305,11 +296,11 @@ bool TFramXELBO_PLUS_List::eventFilter(QObject *watched, QEvent *event)
 void TFramXELBO_PLUS_List::ToggleKey(TSide &side)
 {
     const QString key = KeyOf(side.DataSet);
-    const qsizetype at = side.Keys->indexOf(key);
+    const qsizetype at = side.Keys.indexOf(key);
     if (at >= 0)
-        side.Keys->removeAt(at);
+        side.Keys.removeAt(at);
     else
-        side.Keys->append(key);
+        side.Keys.append(key);
 }
 
 void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
@@ -322,13 +313,13 @@ void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
     if (column && column->FieldName().compare(QLatin1String("xz"), Qt::CaseInsensitive) == 0) {
         ToggleKey(side);
     } else {
-        if (!shift || *side.Anchor == -1)
-            *side.Anchor = dataSet->RecNo();
+        if (!shift || side.Anchor == -1)
+            side.Anchor = dataSet->RecNo();
         if (shift) {
-            TickRange(side, *side.Anchor, dataSet->RecNo());
+            TickRange(side, side.Anchor, dataSet->RecNo());
         } else {
             if (!ctrl)
-                side.Keys->clear();
+                side.Keys.clear();
             ToggleKey(side);
         }
     }
@@ -345,11 +336,11 @@ void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
     dataSet->DisableControls();
     Guarded(
         [&] {
-            side.Keys->clear();
+            side.Keys.clear();
             const int last = qMax(anchor, cur);
             dataSet->SetRecNo(qMin(anchor, cur));
             while (!dataSet->Eof() && dataSet->RecNo() <= last) {
-                Guarded([&] { side.Keys->append(KeyOf(dataSet)); }, [&] { dataSet->Next(); });
+                Guarded([&] { side.Keys.append(KeyOf(dataSet)); }, [&] { dataSet->Next(); });
             }
         },
         [&] {
@@ -366,17 +357,17 @@ void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
     if (!column || column->Title.Caption() != QStringLiteral("选择") || !grid || !dataSet->Active()
         || dataSet->IsEmpty())
         return;
-    if (side.Keys->size() == dataSet->RecordCount()) {
-        side.Keys->clear();
+    if (side.Keys.size() == dataSet->RecordCount()) {
+        side.Keys.clear();
     } else {
         grid->BeginUpdate();
         const int current = dataSet->RecNo();
         dataSet->DisableControls();
         Guarded(
             [&] {
-                side.Keys->clear();
+                side.Keys.clear();
                 for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
-                    side.Keys->append(KeyOf(dataSet));
+                    side.Keys.append(KeyOf(dataSet));
             },
             [&] {
                 dataSet->SetRecNo(current);
@@ -399,23 +390,23 @@ void TFramXELBO_PLUS_List::GridKeyDown(TSide &side, int &key, bool ctrl)
 void TFramXELBO_PLUS_List::GridMouseMove(TSide &side, int x, int y)
 {
     const TGridCoord cell = side.Grid()->MouseCoord(x, y);
-    *side.MouseCol = cell.X;
-    *side.MouseRow = cell.Y;
+    side.MouseCol = cell.X;
+    side.MouseRow = cell.Y;
 }
 
 void TFramXELBO_PLUS_List::GridColumn0GetCellParams(TSide &side, Qt::CheckState &state)
 {
-    state = side.Keys->contains(KeyOf(side.DataSet)) ? Qt::Checked : Qt::Unchecked;
+    state = side.Keys.contains(KeyOf(side.DataSet)) ? Qt::Checked : Qt::Unchecked;
 }
 
 void TFramXELBO_PLUS_List::GridDblClick(TSide &side)
 {
     TDataSet *dataSet = side.DataSet;
-    if (!CanTick() || *side.MouseCol <= 0 || *side.MouseRow <= 0 || !dataSet->Active() || dataSet->IsEmpty())
+    if (!CanTick() || side.MouseCol <= 0 || side.MouseRow <= 0 || !dataSet->Active() || dataSet->IsEmpty())
         return;
     if (dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt() <= 0)
         return;
-    *side.Keys = QStringList{KeyOf(dataSet)};
+    side.Keys = QStringList{KeyOf(dataSet)};
     const int rec = dataSet->RecNo();
     QScrollBar *rows = side.Grid()->verticalScrollBar();
     const int top = rows->value();
@@ -444,19 +435,21 @@ void TFramXELBO_PLUS_List::BitBtn2Click()
 
 void TFramXELBO_PLUS_List::Transfer(TSide &side)
 {
-    if (!CanTick() || side.Keys->isEmpty())
+    if (!CanTick() || side.Keys.isEmpty())
         return;
     const QString ywrq = qvDateToStr(FTzrq);
-    for (qsizetype first = 0; first < side.Keys->size(); first += TransferBatchSize) {
-        const QString zqnm = QLatin1Char('(') + side.Keys->mid(first, TransferBatchSize).join(QLatin1Char(','))
+    for (qsizetype first = 0; first < side.Keys.size(); first += TransferBatchSize) {
+        const QString zqnm = QLatin1Char('(') + side.Keys.mid(first, TransferBatchSize).join(QLatin1Char(','))
                              + QLatin1Char(')');
-        const QString params = ParamText({{"FundID", FFundID}, {"zqnm", zqnm}, {"ywrq", ywrq}});
+        const QString params = ParamText(
+            {{HostParam::FundID, FFundID}, {HostParam::SecurityNumbers, zqnm}, {HostParam::BusinessDate, ywrq}});
         QVariant result;
         QString errorText;
-        if (BussinessMethod(side.TransferMethod, params.toUtf8(), result, errorText) < 0)
+        if (BussinessMethod(QByteArray(side.TransferMethod.data(), side.TransferMethod.size()), params.toUtf8(),
+                            result, errorText) < 0)
             qvMsgBox(errorText, side.TransferCaption, StopIcon);
     }
-    side.Keys->clear();
+    side.Keys.clear();
     ADODataSet1->SetFiltered(false);
     ADODataSet2->SetFiltered(false);
     RefreshList();

@@ -2,6 +2,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "host/HostContract.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
 
@@ -9,10 +10,9 @@
 #include <cstdint>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 class QFrame;
-class QLabel;
-class QPushButton;
 class TADODataSet;
 class TColumnEh;
 class TDataSet;
@@ -26,11 +26,22 @@ namespace Ui { class TFramXELBO_PLUS_List; }
 // The page loads nothing by itself: every reload is RefreshList, which asks the
 // container for the query through FOnGetParams and then reads both lists from the
 // host's business methods. A tick is a security's internal number ("l_zqnm" in
-// decimal), kept per grid; bit 0 of the account set's rights word ("Grant" of the
-// query) allows ticking and moving.
+// decimal), kept per grid; GrantRight::Adjust in the account set's rights word
+// ("Grant" of the query) allows ticking and moving.
 //
 // The container reaches the page's commands through the published properties
 // acExcel, acImport and acImportInstructe (QObject::property by name).
+//
+// Component, field and attribute names keep the host's pinyin abbreviations:
+//   gpxx  股票信息 securities information (the left grid, ListFrame_GPXX)
+//   xelb  the module's own list: the constituents (the right grid, ListFrame_XELB)
+//   gpc   股票池 the stock pool (GBoxgpc, the right half's caption)
+//   zqdm  证券代码 security code          zqjc  证券简称 security short name
+//   zqnm  证券内码 security internal number, the key of ticks and moves
+//   sclb  市场类别 market                  xz    选择 the tick column
+//   tzrq  调整日期 adjustment date          ywrq  业务日期 business date
+//   ztbh  账套编号 account-set number       ywlb  业务类别 business category
+//   clbz  处理标志 processing flag          vc_ / l_  text / integer field prefixes
 class TFramXELBO_PLUS_List : public TBaseListFrame {
     Q_OBJECT
     Q_PROPERTY(TAction *acExcel READ acExcel CONSTANT)
@@ -54,29 +65,16 @@ public:
     TAction *acImport() const { return actImport; }
     TAction *acImportInstructe() const { return actImportInstruction; }
 
-    // Components of the design (owned by the page).
-    QFrame *Panel2 = nullptr;
-    QFrame *Panel3 = nullptr;
-    QFrame *Panel4 = nullptr;
-    QFrame *Panel5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *GBoxgpc = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    TBaseListFrame *ListFrame_GPXX = nullptr;
-    TBaseListFrame *ListFrame_XELB = nullptr;
-    TADODataSet *ADODataSet1 = nullptr;  // securities
-    TADODataSet *ADODataSet2 = nullptr;  // constituents
-    // Their work (workbook export, import, import instructions) is not built yet:
-    // they carry no execute handler, so a container's enabling keeps them disabled.
-    TAction *actExcel = nullptr;
-    TAction *actImport = nullptr;
-    TAction *actImportInstruction = nullptr;
+    // The securities (left) and the constituents (right); owned by the page.
+    TADODataSet *Securities() const { return ADODataSet1; }
+    TADODataSet *Constituents() const { return ADODataSet2; }
 
     // The query-parameter callback; a page without one loads nothing.
-    TGetParamsEvent FOnGetParams;
-    // Adjustment date of the last load; a container's date picker also sets it.
-    TDateTime FTzrq = 0;
+    const TGetParamsEvent &OnGetParams() const { return FOnGetParams; }
+    // Adjustment date of the last load; a container's date picker sets the next one
+    // (the load after it takes the callback's date again).
+    TDateTime AdjustmentDate() const { return FTzrq; }
+    void SetAdjustmentDate(TDateTime date) { FTzrq = date; }
 
     // The refresh handler (OnRefresh): the argument is ignored and left unchanged.
     void LoadData(TDataSet *&DataSet);
@@ -96,10 +94,10 @@ public:
     QString FundName() const { return FFundName; }
     int Grant() const { return FGrant; }
     // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
-    const QStringList &GpxxKeys() const { return FGpxxKeys; }
-    const QStringList &XelbKeys() const { return FXelbKeys; }
-    int GpxxAnchor() const { return FGpxxAnchor; }
-    int XelbAnchor() const { return FXelbAnchor; }
+    const QStringList &GpxxKeys() const { return FGpxx.Keys; }
+    const QStringList &XelbKeys() const { return FXelb.Keys; }
+    int GpxxAnchor() const { return FGpxx.Anchor; }
+    int XelbAnchor() const { return FXelb.Anchor; }
 
     // Most keys one insert or delete call carries.
     static constexpr int TransferBatchSize = 899;
@@ -111,14 +109,21 @@ private:
     // One grid with its dataset, ticks, anchor, mouse cell and transfer; the two
     // grids run the same handlers on their own side.
     struct TSide {
-        TBaseListFrame *Frame;
-        TADODataSet *DataSet;
-        QStringList *Keys;
-        int *Anchor;
-        int *MouseCol;
-        int *MouseRow;
-        QByteArray TransferMethod;
+        TSide() = default;
+        TSide(TBaseListFrame *frame, TADODataSet *dataSet, QLatin1StringView transferMethod,
+              QString transferCaption)
+            : Frame(frame), DataSet(dataSet), TransferMethod(transferMethod),
+              TransferCaption(std::move(transferCaption))
+        {
+        }
+        TBaseListFrame *Frame = nullptr;
+        TADODataSet *DataSet = nullptr;
+        QLatin1StringView TransferMethod;
         QString TransferCaption;
+        QStringList Keys;
+        int Anchor = -1;
+        int MouseCol = -1;
+        int MouseRow = -1;
         TDBGridEh *Grid() const;
     };
 
@@ -133,20 +138,22 @@ private:
     void TickRange(TSide &side, int anchor, int cur);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
-    bool CanTick() const { return (FGrant & 1) != 0; }
+    bool CanTick() const { return HasRight(FGrant, GrantRight::Adjust); }
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
+    QFrame *Panel2 = nullptr;  // holds the design, in the frame's own layout
+    TADODataSet *ADODataSet1 = nullptr;
+    TADODataSet *ADODataSet2 = nullptr;
+    // Their work (workbook export, import, import instructions) is not built yet:
+    // they carry no execute handler, so a container's enabling keeps them disabled.
+    TAction *actExcel = nullptr;
+    TAction *actImport = nullptr;
+    TAction *actImportInstruction = nullptr;
+    TGetParamsEvent FOnGetParams;
+    TDateTime FTzrq = 0;
     QString FFundID;
     QString FFundName;
     int FGrant = 0;
-    QStringList FGpxxKeys;
-    QStringList FXelbKeys;
-    int FGpxxAnchor = -1;
-    int FXelbAnchor = -1;
-    int FGpxxMouseCol = -1;
-    int FGpxxMouseRow = -1;
-    int FXelbMouseCol = -1;
-    int FXelbMouseRow = -1;
     TSide FGpxx;
     TSide FXelb;
 };

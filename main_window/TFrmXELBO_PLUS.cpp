@@ -4,12 +4,14 @@
 
 #include "common/qvPubUtils.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
+#include "host/HostContract.h"
 #include "host/TRepExportExcel.h"
 #include "host/TXMLOperator.h"
 #include "host/TqvComboBook.h"
 #include "host/TqvComboBoxValue.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
+#include "module/qvXELBO_PLUS.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TImageList.h"
@@ -43,11 +45,15 @@ const TPageEntry PageTable[] = {
 
 struct TMarket {
     const char16_t *Name;
-    const char16_t *Code;
+    MarketCode Code;
 };
 
 const TMarket Markets[] = {
-    {u"<全部>", u"0"}, {u"上海", u"1"}, {u"深圳", u"2"}, {u"沪港通", u"44"}, {u"深港通", u"30"},
+    {u"<全部>", MarketCode::All},
+    {u"上海", MarketCode::Shanghai},
+    {u"深圳", MarketCode::Shenzhen},
+    {u"沪港通", MarketCode::ShanghaiHongKong},
+    {u"深港通", MarketCode::ShenzhenHongKong},
 };
 
 // Cuts a strip of same-sized pictures, left to right, into the list.
@@ -81,61 +87,41 @@ TFrmXELBO_PLUS::TFrmXELBO_PLUS(QWidget *owner)
 {
     InitXelboResources();
     ui->setupUi(this);
-    ToolBar1 = ui->ToolBar1;
-    btnImport = ui->btnImport;
-    btnExcel = ui->btnExcel;
-    btn5 = ui->btn5;
-    btnClose = ui->btnClose;
-    Panel2 = ui->Panel2;
-    lblZTBH = ui->lblZTBH;
-    cbztbh = ui->cbztbh;
-    Label2 = ui->Label2;
-    ccbSC = ui->ccbSC;
-    Label3 = ui->Label3;
-    edtCodePos = ui->edtCodePos;
-    Label5 = ui->Label5;
-    dtpTzrq = ui->dtpTzrq;
-    lblImportInstruction = ui->lblImportInstruction;
-    Panel1 = ui->Panel1;
-    Panel3 = ui->Panel3;
-    Label1 = ui->Label1;
-    tvYwlb = ui->tvYwlb;
-    ClientArea = ui->ClientArea;
 
     ImageList = new TImageList(QSize(36, 34), this);
     AddStrip(ImageList, QStringLiteral(":/xelbo/MAP_TOOLS.svg"));
     ilTreeView = new TImageList(QSize(20, 20), this);
     AddStrip(ilTreeView, QStringLiteral(":/xelbo/TREE_VIEW.svg"));
-    ToolBar1->setStyleSheet(QStringLiteral("#ToolBar1 { border-image: url(:/xelbo/MAP_TOOLBG.svg); }"));
-    btnImport->setIcon(ImageList->icon(ImportImage));
-    btnExcel->setIcon(ImageList->icon(ExcelImage));
-    btnClose->setIcon(ImageList->icon(CloseImage));
+    ui->ToolBar1->setStyleSheet(QStringLiteral("#ToolBar1 { border-image: url(:/xelbo/MAP_TOOLBG.svg); }"));
+    ui->btnImport->setIcon(ImageList->icon(ImportImage));
+    ui->btnExcel->setIcon(ImageList->icon(ExcelImage));
+    ui->btnClose->setIcon(ImageList->icon(CloseImage));
 
-    cbztbh->SetBookType(QStringLiteral("基金账套"));
-    cbztbh->SetEntryID(0);
-    cbztbh->SetMultiSelect(false);
-    cbztbh->SetShowEditButton(true);
-    ccbSC->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    ui->cbztbh->SetBookType(QStringLiteral("基金账套"));
+    ui->cbztbh->SetEntryID(0);
+    ui->cbztbh->SetMultiSelect(false);
+    ui->cbztbh->SetShowEditButton(true);
+    ui->ccbSC->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
 
-    cbztbh->OnChange = [this](QObject *) { cbztbhChange(); };
-    ccbSC->OnChange = [this](QObject *) { ccbSCChange(); };
-    dtpTzrq->OnChange = [this](QObject *) { dtpTzrqChange(); };
-    connect(edtCodePos, &QLineEdit::textChanged, this, &TFrmXELBO_PLUS::edtCodePosChange);
-    lblImportInstruction->installEventFilter(this);
+    ui->cbztbh->OnChange = [this](QObject *) { cbztbhChange(); };
+    ui->ccbSC->OnChange = [this](QObject *) { ccbSCChange(); };
+    ui->dtpTzrq->OnChange = [this](QObject *) { dtpTzrqChange(); };
+    connect(ui->edtCodePos, &QLineEdit::textChanged, this, &TFrmXELBO_PLUS::edtCodePosChange);
+    ui->lblImportInstruction->installEventFilter(this);
 
-    connect(tvYwlb, &QTreeWidget::currentItemChanged, this,
+    connect(ui->tvYwlb, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
                 if (FReverting || FDestroying)
                     return;
                 if (current && !tvYwlbChanging(current)) {
                     FReverting = true;
-                    tvYwlb->setCurrentItem(previous);
+                    ui->tvYwlb->setCurrentItem(previous);
                     FReverting = false;
                     return;
                 }
                 tvYwlbChange(static_cast<TYwlbNode *>(current));
             });
-    connect(tvYwlb, &QTreeWidget::itemCollapsed, tvYwlb, [this](QTreeWidgetItem *item) { item->setExpanded(true); });
+    connect(ui->tvYwlb, &QTreeWidget::itemCollapsed, ui->tvYwlb, [this](QTreeWidgetItem *item) { item->setExpanded(true); });
 
     FormCreate();
 }
@@ -143,12 +129,12 @@ TFrmXELBO_PLUS::TFrmXELBO_PLUS(QWidget *owner)
 TFrmXELBO_PLUS::~TFrmXELBO_PLUS()
 {
     FDestroying = true;
-    tvYwlb->blockSignals(true);
+    ui->tvYwlb->blockSignals(true);
 }
 
 void TFrmXELBO_PLUS::FormCreate()
 {
-    Panel3->setFixedHeight(ToolBar1->sizeHint().height() - 2);
+    ui->Panel3->setFixedHeight(ui->ToolBar1->sizeHint().height() - 2);
     InitQueryBar();
     FExportAction = new TRepExportExcel(this);
     FExportAction->setObjectName(QStringLiteral("actExportExcel"));
@@ -158,16 +144,16 @@ void TFrmXELBO_PLUS::FormCreate()
     FExportAction->setIcon(ImageList->icon(ExcelImage));
     FExportAction->SetIncludeTitle(true);
     FExportAction->SetVisibleColumnsOnly(true);
-    SetButtonAction(btnExcel, FExportAction);
+    SetButtonAction(ui->btnExcel, FExportAction);
 }
 
 void TFrmXELBO_PLUS::InitQueryBar()
 {
-    ccbSC->Clear();
+    ui->ccbSC->Clear();
     for (const TMarket &market : Markets)
-        ccbSC->AddItemValue(QString::fromUtf16(market.Name), QString::fromUtf16(market.Code));
-    ccbSC->SetItemIndex(0);
-    dtpTzrq->SetDateTime(GetAccountDate());
+        ui->ccbSC->AddItemValue(QString::fromUtf16(market.Name), QString::number(int32_t(market.Code)));
+    ui->ccbSC->SetItemIndex(0);
+    ui->dtpTzrq->SetDateTime(GetAccountDate());
 }
 
 void TFrmXELBO_PLUS::showEvent(QShowEvent *event)
@@ -179,7 +165,7 @@ void TFrmXELBO_PLUS::showEvent(QShowEvent *event)
 
 void TFrmXELBO_PLUS::FormShow()
 {
-    Panel1->hide();
+    ui->Panel1->hide();
     BuildNavigationTree();
     PostMessage(this, SelectFirstPageMessage, 0, 0);
 }
@@ -191,24 +177,25 @@ bool TFrmXELBO_PLUS::event(QEvent *event)
     auto *message = static_cast<TMessageEvent *>(event);
     if (message->Msg == SelectFirstPageMessage) {
         if (FFirstLeaf)
-            tvYwlb->setCurrentItem(FFirstLeaf);
-    } else if (message->Msg == SelectBookMessage && message->WParam == SelectBookCommand) {
-        cbztbh->SelectBookID(QString::number(message->LParam));
+            ui->tvYwlb->setCurrentItem(FFirstLeaf);
+    } else if (message->Msg == XelboPlusMessage::SelectBook
+               && message->WParam == XelboPlusMessage::SelectBookCommand) {
+        ui->cbztbh->SelectBookID(QString::number(message->LParam));
     }
     return true;
 }
 
 void TFrmXELBO_PLUS::BuildNavigationTree()
 {
-    tvYwlb->setUpdatesEnabled(false);
-    const auto resume = qScopeGuard([this] { tvYwlb->setUpdatesEnabled(true); });
+    ui->tvYwlb->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { ui->tvYwlb->setUpdatesEnabled(true); });
     FFirstLeaf = nullptr;
-    tvYwlb->clear();
+    ui->tvYwlb->clear();
     for (const TPageEntry &entry : PageTable)
         AddPageNode(QString::fromUtf16(entry.Path), QString::fromUtf16(entry.Caption), entry.Id, entry.Factory);
-    tvYwlb->expandAll();
-    if (tvYwlb->topLevelItemCount() > 0)
-        tvYwlb->scrollToItem(tvYwlb->topLevelItem(0), QAbstractItemView::PositionAtTop);
+    ui->tvYwlb->expandAll();
+    if (ui->tvYwlb->topLevelItemCount() > 0)
+        ui->tvYwlb->scrollToItem(ui->tvYwlb->topLevelItem(0), QAbstractItemView::PositionAtTop);
 }
 
 void TFrmXELBO_PLUS::AddPageNode(const QString &path, const QString &caption, int32_t id, TPageFactory factory)
@@ -228,16 +215,16 @@ void TFrmXELBO_PLUS::AddPageNode(const QString &path, const QString &caption, in
     if (parent)
         parent->addChild(node);
     else
-        tvYwlb->addTopLevelItem(node);
+        ui->tvYwlb->addTopLevelItem(node);
     if (!FFirstLeaf)
         FFirstLeaf = node;
 }
 
 TYwlbNode *TFrmXELBO_PLUS::FindOrAddFolder(const QString &name, TYwlbNode *parent)
 {
-    const int count = parent ? parent->childCount() : tvYwlb->topLevelItemCount();
+    const int count = parent ? parent->childCount() : ui->tvYwlb->topLevelItemCount();
     for (int i = count - 1; i >= 0; --i) {
-        QTreeWidgetItem *child = parent ? parent->child(i) : tvYwlb->topLevelItem(i);
+        QTreeWidgetItem *child = parent ? parent->child(i) : ui->tvYwlb->topLevelItem(i);
         if (child->text(0) == name)
             return static_cast<TYwlbNode *>(child);
     }
@@ -248,7 +235,7 @@ TYwlbNode *TFrmXELBO_PLUS::FindOrAddFolder(const QString &name, TYwlbNode *paren
     if (parent)
         parent->addChild(folder);
     else
-        tvYwlb->addTopLevelItem(folder);
+        ui->tvYwlb->addTopLevelItem(folder);
     return folder;
 }
 
@@ -263,7 +250,7 @@ void TFrmXELBO_PLUS::tvYwlbChange(TYwlbNode *node)
     if (FDestroying || !node)
         return;
     if (!node->Frame && node->Factory) {
-        node->Frame = node->Factory(ClientArea, node->Id, &TFrmXELBO_PLUS::GetQueryParamsProc, this);
+        node->Frame = node->Factory(ui->ClientArea, node->Id, &TFrmXELBO_PLUS::GetQueryParamsProc, this);
         if (TBaseListFrame *page = node->Frame) {
             if (TAction *excel = PublishedAction(page, "acExcel")) {
                 excel->OnUpdate = [this](QObject *sender) { ExcelActionUpdate(sender); };
@@ -284,17 +271,17 @@ void TFrmXELBO_PLUS::tvYwlbChange(TYwlbNode *node)
     page->SetZOrder(true);
     FExportAction->SetTarget(page);
     FExportAction->SetTitle(node->text(0));
-    SetButtonAction(btnClose, page->acClose);
+    SetButtonAction(ui->btnClose, page->acClose);
     if (TAction *excel = PublishedAction(page, "acExcel"))
-        SetButtonAction(btnExcel, excel);
+        SetButtonAction(ui->btnExcel, excel);
     if (TAction *import = PublishedAction(page, "acImport"))
-        SetButtonAction(btnImport, import);
+        SetButtonAction(ui->btnImport, import);
     page->RefreshList();
 }
 
 TYwlbNode *TFrmXELBO_PLUS::SelectedNode() const
 {
-    return static_cast<TYwlbNode *>(tvYwlb->currentItem());
+    return static_cast<TYwlbNode *>(ui->tvYwlb->currentItem());
 }
 
 TBaseListFrame *TFrmXELBO_PLUS::SelectedPage() const
@@ -310,7 +297,8 @@ void TFrmXELBO_PLUS::ExcelActionUpdate(QObject *sender)
     if (!action || !page)
         return;
     const auto *pool = page->findChild<TDataSet *>(QStringLiteral("ADODataSet2"));
-    action->setEnabled(pool && pool->Active() && !pool->IsEmpty() && action->OnExecute && (cbztbh->Grant() & 1));
+    action->setEnabled(pool && pool->Active() && !pool->IsEmpty() && action->OnExecute
+                      && HasRight(ui->cbztbh->Grant(), GrantRight::Adjust));
 }
 
 void TFrmXELBO_PLUS::ImportActionUpdate(QObject *sender)
@@ -318,12 +306,12 @@ void TFrmXELBO_PLUS::ImportActionUpdate(QObject *sender)
     auto *action = qobject_cast<TAction *>(sender);
     if (!action || !SelectedPage())
         return;
-    action->setEnabled(action->OnExecute && (cbztbh->GrantEx() & 1));
+    action->setEnabled(action->OnExecute && HasRight(ui->cbztbh->GrantEx(), GrantExRight::Import));
 }
 
 bool TFrmXELBO_PLUS::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lblImportInstruction && event->type() == QEvent::MouseButtonRelease
+    if (watched == ui->lblImportInstruction && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         lblImportInstructionClick();
         return true;
@@ -341,18 +329,18 @@ void TFrmXELBO_PLUS::lblImportInstructionClick()
 
 bool TFrmXELBO_PLUS::GetQueryParams(QString &Params)
 {
-    if (cbztbh->BookID().isEmpty())
+    if (ui->cbztbh->BookID().isEmpty())
         return false;
     if (Params.isEmpty())
         Params = QStringLiteral("<param/>");
     TXMLOperator xml(Params);
     const std::pair<const char *, QVariant> attributes[] = {
-        {"FundID", cbztbh->BookID()},
-        {"FundName", cbztbh->Text()},
-        {"sclb", ccbSC->Value()},
-        {"zqdm", edtCodePos->text()},
-        {"Grant", cbztbh->Grant()},
-        {"dTZRQ", dtpTzrq->DateTime()},
+        {"FundID", ui->cbztbh->BookID()},
+        {"FundName", ui->cbztbh->Text()},
+        {"sclb", ui->ccbSC->Value()},
+        {"zqdm", ui->edtCodePos->text()},
+        {"Grant", ui->cbztbh->Grant()},
+        {"dTZRQ", ui->dtpTzrq->DateTime()},
     };
     for (const auto &[name, value] : attributes)
         xml.SetElement(QString(), {QLatin1String(name)}, {value});
@@ -367,7 +355,7 @@ bool TFrmXELBO_PLUS::GetQueryParamsProc(void *window, QString &Params)
 
 void TFrmXELBO_PLUS::SetAdjustmentDate(TDateTime date)
 {
-    dtpTzrq->SetDateTime(date);
+    ui->dtpTzrq->SetDateTime(date);
     dtpTzrqChange();
 }
 
@@ -378,10 +366,10 @@ void TFrmXELBO_PLUS::ReloadKeepingCode()
         return;
     // Emptying the field drops the code filter before the reload; putting the text
     // back filters the fresh lists.
-    const QString code = edtCodePos->text();
-    edtCodePos->clear();
+    const QString code = ui->edtCodePos->text();
+    ui->edtCodePos->clear();
     page->RefreshList();
-    edtCodePos->setText(code);
+    ui->edtCodePos->setText(code);
 }
 
 void TFrmXELBO_PLUS::cbztbhChange()
@@ -397,7 +385,7 @@ void TFrmXELBO_PLUS::ccbSCChange()
 void TFrmXELBO_PLUS::edtCodePosChange()
 {
     if (auto *page = qobject_cast<TFramXELBO_PLUS_List *>(SelectedPage()))
-        page->ApplyCodeFilter(edtCodePos->text());
+        page->ApplyCodeFilter(ui->edtCodePos->text());
 }
 
 void TFrmXELBO_PLUS::dtpTzrqChange()
@@ -405,6 +393,6 @@ void TFrmXELBO_PLUS::dtpTzrqChange()
     auto *page = qobject_cast<TFramXELBO_PLUS_List *>(SelectedPage());
     if (!page)
         return;
-    page->FTzrq = dtpTzrq->DateTime();
+    page->SetAdjustmentDate(ui->dtpTzrq->DateTime());
     page->RefreshList();
 }

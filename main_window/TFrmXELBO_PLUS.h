@@ -8,18 +8,10 @@
 #include <QWidget>
 #include <memory>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TBaseListFrame;
 class TImageList;
 class TRepExportExcel;
-class TqvComboBook;
-class TqvComboBoxValue;
-class TqvfDateTimePicker;
 namespace Ui { class TFrmXELBO_PLUS; }
 
 // The module's main window: a tool bar, the query bar (account set, market, code
@@ -33,12 +25,16 @@ namespace Ui { class TFrmXELBO_PLUS; }
 // made and loaded once the event loop runs after show().
 //
 // Opening at a given state (what the host executable's --fund and --date do):
-// - account set: SendMessage(window, SelectBookMessage, SelectBookCommand, id)
-//   (platform/ui/WindowMessage.h) chooses the set with that decimal id; a set
-//   the signed-in user may not see is not chosen. Before the page exists this
-//   only sets the picker, and the page's first load uses it.
+// - account set: SendMessage(window, XelboPlusMessage::SelectBook,
+//   XelboPlusMessage::SelectBookCommand, id) (module/qvXELBO_PLUS.h) chooses the
+//   set with that decimal id; a set the signed-in user may not see is not
+//   chosen. Before the page exists this only sets the picker, and the page's
+//   first load uses it.
 // - date: SetAdjustmentDate(d) sets the picker and, once the page exists, reloads
 //   it with that date. Before show() it is just the date the first load uses.
+//
+// The components of the design are private; they are children under their design
+// names ("dtpTzrq", "btnExcel", ...), which is how a host reaches one by name.
 class TFrmXELBO_PLUS : public QWidget, public IModuleWindow {
     Q_OBJECT
     Q_INTERFACES(IModuleWindow)
@@ -48,11 +44,9 @@ public:
     explicit TFrmXELBO_PLUS(QWidget *owner = nullptr);
     ~TFrmXELBO_PLUS() override;
 
-    // Window messages the window handles (TMessageEvent).
+    // The message the window posts itself (TMessageEvent); the one its host sends
+    // is in the module's exports header.
     static constexpr unsigned SelectFirstPageMessage = 0x463;  // WM_USER + 99
-    static constexpr unsigned SelectBookMessage = 0x63A;       // WM_USER + 570
-    // First parameter of SelectBookMessage that asks to choose an account set.
-    static constexpr qintptr SelectBookCommand = 9999;
 
     // IModuleWindow
     int Reserved() override { return 0; }
@@ -71,30 +65,6 @@ public:
     // The page of the selected node; null when none is selected or it has no page yet.
     TBaseListFrame *SelectedPage() const;
 
-    // Components (owned by the window).
-    QFrame *ToolBar1 = nullptr;
-    QToolButton *btnImport = nullptr;
-    QToolButton *btnExcel = nullptr;
-    QFrame *btn5 = nullptr;
-    QToolButton *btnClose = nullptr;
-    QFrame *Panel2 = nullptr;
-    QLabel *lblZTBH = nullptr;
-    TqvComboBook *cbztbh = nullptr;
-    QLabel *Label2 = nullptr;
-    TqvComboBoxValue *ccbSC = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *edtCodePos = nullptr;
-    QLabel *Label5 = nullptr;
-    TqvfDateTimePicker *dtpTzrq = nullptr;
-    QLabel *lblImportInstruction = nullptr;
-    QFrame *Panel1 = nullptr;
-    QFrame *Panel3 = nullptr;
-    QLabel *Label1 = nullptr;
-    QTreeWidget *tvYwlb = nullptr;
-    QWidget *ClientArea = nullptr;  // where the pages lie, below the tool bar and the query bar
-    TImageList *ImageList = nullptr;   // tool-bar images, 36 x 34
-    TImageList *ilTreeView = nullptr;  // tree images, 20 x 20
-
     // Image indexes of the tool-bar buttons.
     static constexpr int ImportImage = 10;
     static constexpr int ExcelImage = 9;
@@ -102,10 +72,10 @@ public:
 
     // The generic export action, owned by the window; btnExcel's action until a
     // page publishes its own.
-    TRepExportExcel *FExportAction = nullptr;
+    TRepExportExcel *ExportAction() const { return FExportAction; }
     // The first page node of the last tree build; null when it added none (so it
     // never refers to a node of an earlier build).
-    TYwlbNode *FFirstLeaf = nullptr;
+    TYwlbNode *FirstPageNode() const { return FFirstLeaf; }
 
 protected:
     bool event(QEvent *event) override;
@@ -131,6 +101,10 @@ private:
     TYwlbNode *SelectedNode() const;
 
     std::unique_ptr<Ui::TFrmXELBO_PLUS> ui;
+    TImageList *ImageList = nullptr;   // tool-bar images, 36 x 34
+    TImageList *ilTreeView = nullptr;  // tree images, 20 x 20
+    TRepExportExcel *FExportAction = nullptr;
+    TYwlbNode *FFirstLeaf = nullptr;
     bool FDestroying = false;
     bool FReverting = false;
 };

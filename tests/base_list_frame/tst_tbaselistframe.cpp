@@ -509,9 +509,9 @@ void tst_TBaseListFrame::nodeRules_data()
         QTest::addRow("off, current: %s", a) << false << QList<int>{} << false << act << act + ":2";
         QTest::addRow("off, empty dataset: %s", a) << false << QList<int>{} << true << act << QString();
         QTest::addRow("on, c a b selected: %s", a) << true << QList<int>{3, 1, 2} << false << act << act + ":3";
-        const bool ruleA = act == QLatin1String("open") || act == QLatin1String("edit");
+        const bool fallsBackOnCurrent = act == QLatin1String("open") || act == QLatin1String("edit");
         QTest::addRow("on, nothing selected: %s", a)
-            << true << QList<int>{} << false << act << (ruleA ? act + ":2" : QString());
+            << true << QList<int>{} << false << act << (fallsBackOnCurrent ? act + ":2" : QString());
     }
 }
 

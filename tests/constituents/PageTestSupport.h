@@ -1,7 +1,8 @@
 #pragma once
 
 // What the page's and the main window's tests share: a query-parameter callback
-// that answers a fixed text, and mouse and key gestures on a grid's cells.
+// that answers a fixed text, the forms' components by their names, and mouse and
+// key gestures on a grid's cells.
 
 #include "platform/grid/TDBGridEh.h"
 
@@ -9,6 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+// The component of form named name, as a host finds it. Its absence ends the test
+// run with the name, rather than a null pointer further on.
+template <class T>
+T *Part(const QObject *form, const char *name)
+{
+    T *part = form->findChild<T *>(QLatin1String(name));
+    if (!part)
+        qFatal("%s has no component %s", qPrintable(form->metaObject()->className()), name);
+    return part;
+}
 
 // A container's query-parameter callback: declines while not Ready, otherwise
 // answers Xml; records the text of every call.

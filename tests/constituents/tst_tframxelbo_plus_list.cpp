@@ -38,8 +38,8 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowExposed(container.get()));
     }
 
-    TDBGridEh *left() const { return page->ListFrame_GPXX->DBGridEh1; }
-    TDBGridEh *right() const { return page->ListFrame_XELB->DBGridEh1; }
+    TDBGridEh *left() const { return Part<TBaseListFrame>(page, "ListFrame_GPXX")->DBGridEh1; }
+    TDBGridEh *right() const { return Part<TBaseListFrame>(page, "ListFrame_XELB")->DBGridEh1; }
 
     void load()
     {
@@ -104,8 +104,8 @@ private slots:
 void tst_TFramXELBO_PLUS_List::constructionLeavesEverythingEmpty()
 {
     Fixture f;
-    QVERIFY(!f.page->ADODataSet1->Active());
-    QVERIFY(!f.page->ADODataSet2->Active());
+    QVERIFY(!f.page->Securities()->Active());
+    QVERIFY(!f.page->Constituents()->Active());
     QVERIFY(f.page->GpxxKeys().isEmpty());
     QVERIFY(f.page->XelbKeys().isEmpty());
     QCOMPARE(f.page->GpxxAnchor(), -1);
@@ -164,7 +164,7 @@ void tst_TFramXELBO_PLUS_List::loadSendsExactParameters()
     QCOMPARE(f.page->FundID(), QStringLiteral("007"));
     QCOMPARE(f.page->FundName(), QStringLiteral("基金A"));
     QCOMPARE(f.page->Grant(), 5);
-    QCOMPARE(f.page->FTzrq, 45352.75);
+    QCOMPARE(f.page->AdjustmentDate(), 45352.75);
 
     // Values cannot end their attribute.
     f.pool.Calls.clear();
@@ -188,13 +188,13 @@ void tst_TFramXELBO_PLUS_List::decliningCallbackLoadsNothing()
     f.load();
     QCOMPARE(f.query.Inputs.size(), 1);  // no second call after a refusal
     QVERIFY(f.pool.Calls.isEmpty());
-    QCOMPARE(f.page->ADODataSet1->RecordCount(), 10);
+    QCOMPARE(f.page->Securities()->RecordCount(), 10);
     QCOMPARE(joined(f.page->GpxxKeys()), QStringLiteral("3"));
 
     // A page without a callback loads nothing either.
-    f.page->FOnGetParams = {};
+    TFramXELBO_PLUS_List *bare = TFramXELBO_PLUS_List::CreatePage(f.container.get(), 1, nullptr, nullptr);
     f.query.Ready = true;
-    f.load();
+    bare->RefreshList();
     QVERIFY(f.pool.Calls.isEmpty());
 }
 
@@ -245,8 +245,8 @@ void tst_TFramXELBO_PLUS_List::serviceErrors()
         QCOMPARE(m.flags, 16);
     }
     QCOMPARE(shown, messages);
-    QCOMPARE(f.page->ADODataSet1->RecordCount(), leftRows);
-    QCOMPARE(f.page->ADODataSet2->RecordCount(), rightRows);
+    QCOMPARE(f.page->Securities()->RecordCount(), leftRows);
+    QCOMPARE(f.page->Constituents()->RecordCount(), rightRows);
     // A list that failed keeps its ticks; a fresh one drops them.
     QCOMPARE(f.page->GpxxKeys().isEmpty(), infoError == QLatin1String("-"));
     QCOMPARE(f.page->XelbKeys().isEmpty(), poolError == QLatin1String("-"));
@@ -290,16 +290,16 @@ void tst_TFramXELBO_PLUS_List::codeFilter()
                      {6, QStringLiteral("300006"), QStringLiteral("己"), 2}};
     f.pool.Pool = {5, 6};
     f.load();  // the query's code prefix filters the fresh lists
-    QCOMPARE(f.codes(f.page->ADODataSet1), left);
-    QCOMPARE(f.codes(f.page->ADODataSet2), right);
+    QCOMPARE(f.codes(f.page->Securities()), left);
+    QCOMPARE(f.codes(f.page->Constituents()), right);
     QCOMPARE(FakeStockPool::attribute(f.pool.Calls.last().params, QStringLiteral("zqdm")), QString());
 
     // Typing the prefix later filters the same way, without a service call; emptying it shows all again.
     const qsizetype calls = f.pool.Calls.size();
     f.page->ApplyCodeFilter(QString());
-    QCOMPARE(f.codes(f.page->ADODataSet1).size(), 4);
+    QCOMPARE(f.codes(f.page->Securities()).size(), 4);
     f.page->ApplyCodeFilter(prefix);
-    QCOMPARE(f.codes(f.page->ADODataSet1), left);
+    QCOMPARE(f.codes(f.page->Securities()), left);
     QCOMPARE(f.pool.Calls.size(), calls);
 }
 
@@ -330,7 +330,7 @@ void tst_TFramXELBO_PLUS_List::countCaption()
         f.pool.Pool.append(i);
     if (load)
         f.load();
-    QCOMPARE(f.page->GBoxgpc->text(), caption);
+    QCOMPARE(Part<QLabel>(f.page, "GBoxgpc")->text(), caption);
 }
 
 void tst_TFramXELBO_PLUS_List::resizeKeepsHalves_data()
@@ -352,14 +352,14 @@ void tst_TFramXELBO_PLUS_List::resizeKeepsHalves()
     QFETCH(int, right);
 
     Fixture f;
-    QCOMPARE(f.page->Panel5->width(), 43);
+    QCOMPARE(Part<QFrame>(f.page, "Panel5")->width(), 43);
     f.container->resize(width, 500);
     QCoreApplication::processEvents();
     QCOMPARE(f.page->width(), width);
-    QCOMPARE(f.page->Panel3->width(), left);
-    QCOMPARE(f.page->Panel5->x(), left);
-    QCOMPARE(f.page->Panel4->x(), left + 43);
-    QCOMPARE(f.page->Panel4->width(), right);
+    QCOMPARE(Part<QFrame>(f.page, "Panel3")->width(), left);
+    QCOMPARE(Part<QFrame>(f.page, "Panel5")->x(), left);
+    QCOMPARE(Part<QFrame>(f.page, "Panel4")->x(), left + 43);
+    QCOMPARE(Part<QFrame>(f.page, "Panel4")->width(), right);
 }
 
 void tst_TFramXELBO_PLUS_List::tickingGestures_data()
@@ -404,7 +404,7 @@ void tst_TFramXELBO_PLUS_List::tickingGestures()
     Fixture f(10, grant);
     f.load();
     TDBGridEh *grid = f.left();
-    QCOMPARE(f.page->ADODataSet1->RecordCount(), 10);
+    QCOMPARE(f.page->Securities()->RecordCount(), 10);
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QChar kind = step.at(0);
         const int row = step.mid(1).toInt();
@@ -446,7 +446,7 @@ void tst_TFramXELBO_PLUS_List::rangeKeepsTheRowsInView()
     GridGestures::Click(grid, 1, clicked, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     QCOMPARE(joined(f.page->GpxxKeys()), range(5, clicked));
-    QCOMPARE(f.page->ADODataSet1->RecNo(), clicked);
+    QCOMPARE(f.page->Securities()->RecNo(), clicked);
     QCOMPARE(grid->rowAt(0), top);
     // A further Shift-click at the same place picks the same row.
     GridGestures::Click(grid, 1, clicked + 3, Qt::ShiftModifier);
@@ -463,16 +463,16 @@ void tst_TFramXELBO_PLUS_List::tickBoxesShowTheKeys()
     TColumnEh *box = f.left()->Columns()->Items(0);
     QList<Qt::CheckState> states;
     for (int position = 0; position < 5; ++position) {
-        f.page->ADODataSet1->SetRecNo(position + 1);
+        f.page->Securities()->SetRecNo(position + 1);
         TColCellParamsEh params;
         box->GetColCellParams(position, false, params);
         states.append(params.CheckboxState);
     }
     QCOMPARE(states, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
     // The "xz" values themselves are never touched.
-    const int xz = f.page->ADODataSet1->FieldByName(QStringLiteral("xz"))->Index();
+    const int xz = f.page->Securities()->FieldByName(QStringLiteral("xz"))->Index();
     for (int position = 0; position < 5; ++position)
-        QCOMPARE(f.page->ADODataSet1->valueAt(position, xz).toInt(), 0);
+        QCOMPARE(f.page->Securities()->valueAt(position, xz).toInt(), 0);
 }
 
 void tst_TFramXELBO_PLUS_List::transferInBatches()
@@ -482,7 +482,7 @@ void tst_TFramXELBO_PLUS_List::transferInBatches()
     QTest::keyClick(f.left(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(f.page->GpxxKeys().size(), 2000);
     f.pool.Calls.clear();
-    QTest::mouseClick(f.page->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(f.page, "BitBtn1"), Qt::LeftButton);
 
     const QList<FakeStockPool::Request> inserts = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"));
     QCOMPARE(inserts.size(), 3);
@@ -505,18 +505,18 @@ void tst_TFramXELBO_PLUS_List::transferInBatches()
     QCOMPARE(f.pool.Calls.size(), 5);
     QCOMPARE(f.pool.Calls[3].method, QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"));
     QVERIFY(f.page->GpxxKeys().isEmpty());
-    QVERIFY(f.page->ADODataSet1->IsEmpty());
-    QCOMPARE(f.page->ADODataSet2->RecordCount(), 2000);
+    QVERIFY(f.page->Securities()->IsEmpty());
+    QCOMPARE(f.page->Constituents()->RecordCount(), 2000);
     QVERIFY(f.prompter.Messages.isEmpty());
 
     // And back out of the pool.
     GridGestures::Click(f.right(), 1, 3);
     f.pool.Calls.clear();
-    QTest::mouseClick(f.page->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(f.page, "BitBtn2"), Qt::LeftButton);
     QCOMPARE(f.pool.Calls.first().method, QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"));
     QCOMPARE(f.pool.Calls.first().params, QStringLiteral("<Param FundID=\"7\" zqnm=\"(3)\" ywrq=\"2024-03-01\"/>"));
-    QCOMPARE(f.page->ADODataSet1->RecordCount(), 1);
-    QCOMPARE(f.page->ADODataSet2->RecordCount(), 1999);
+    QCOMPARE(f.page->Securities()->RecordCount(), 1);
+    QCOMPARE(f.page->Constituents()->RecordCount(), 1999);
 }
 
 void tst_TFramXELBO_PLUS_List::failedBatchIsReportedAndReloads()
@@ -547,7 +547,7 @@ void tst_TFramXELBO_PLUS_List::transferWithoutRightsDoesNothing()
     GridGestures::Click(f.left(), 0, 0);  // the title ticks without rights
     QCOMPARE(f.page->GpxxKeys().size(), 10);
     f.pool.Calls.clear();
-    QTest::mouseClick(f.page->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(f.page, "BitBtn1"), Qt::LeftButton);
     QVERIFY(f.pool.Calls.isEmpty());
     QCOMPARE(f.page->GpxxKeys().size(), 10);
 
@@ -594,15 +594,15 @@ void tst_TFramXELBO_PLUS_List::doubleClickMovesOneRow()
     if (moved == 0) {
         QVERIFY(inserts.isEmpty());
         QVERIFY(f.pool.Pool.isEmpty());
-        QCOMPARE(f.page->ADODataSet1->RecordCount(), 10);
+        QCOMPARE(f.page->Securities()->RecordCount(), 10);
     } else {
         QCOMPARE(inserts.size(), 1);
         QCOMPARE(FakeStockPool::keys(inserts[0].params), QList<int>{moved});
         QCOMPARE(f.pool.Pool, QList<int>{moved});
-        QCOMPARE(f.page->ADODataSet1->RecordCount(), 9);
-        QCOMPARE(f.page->ADODataSet2->RecordCount(), 1);
+        QCOMPARE(f.page->Securities()->RecordCount(), 9);
+        QCOMPARE(f.page->Constituents()->RecordCount(), 1);
     }
-    QCOMPARE(f.page->ADODataSet1->RecNo(), recNo);
+    QCOMPARE(f.page->Securities()->RecNo(), recNo);
 }
 
 void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
@@ -625,7 +625,7 @@ void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
         QCoreApplication::processEvents();
         QCOMPARE(grid->rowAt(0), top);
-        QCOMPARE(f.page->ADODataSet1->RecNo(), top + 1 + 10);
+        QCOMPARE(f.page->Securities()->RecNo(), top + 1 + 10);
     }
     QCOMPARE(f.pool.Pool, (QList<int>{111, 112, 113}));
 }
@@ -637,9 +637,9 @@ void tst_TFramXELBO_PLUS_List::publishedActions()
         const char *property;
         TAction *action;
         const char *caption;
-    } published[] = {{"acExcel", f.page->actExcel, "导出"},
-                     {"acImport", f.page->actImport, "导入"},
-                     {"acImportInstructe", f.page->actImportInstruction, "导入说明"}};
+    } published[] = {{"acExcel", Part<TAction>(f.page, "actExcel"), "导出"},
+                     {"acImport", Part<TAction>(f.page, "actImport"), "导入"},
+                     {"acImportInstructe", Part<TAction>(f.page, "actImportInstruction"), "导入说明"}};
     for (const auto &p : published) {
         QCOMPARE(f.page->property(p.property).value<TAction *>(), p.action);
         QCOMPARE(p.action->Caption(), QString::fromUtf8(p.caption));

@@ -1,4 +1,5 @@
 #include "main_window/TFrmXELBO_PLUS.h"
+#include "module/qvXELBO_PLUS.h"
 
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "host/TRepExportExcel.h"
@@ -12,6 +13,7 @@
 #include "reference_host/runtime/Runtime.h"
 #include "reference_host/runtime/ScriptedPrompter.h"
 #include "tests/constituents/FakeStockPool.h"
+#include "tests/constituents/PageTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,23 +57,30 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
 
+    template <class T>
+    T *part(const char *name) const
+    {
+        return Part<T>(window.get(), name);
+    }
+
     TFramXELBO_PLUS_List *page() const { return qobject_cast<TFramXELBO_PLUS_List *>(window->SelectedPage()); }
 
     QList<TFramXELBO_PLUS_List *> pages() const
     {
-        return window->ClientArea->findChildren<TFramXELBO_PLUS_List *>(Qt::FindDirectChildrenOnly);
+        return part<QWidget>("ClientArea")->findChildren<TFramXELBO_PLUS_List *>(Qt::FindDirectChildrenOnly);
     }
 
     void chooseBook(const QString &id)
     {
-        SendMessage(window.get(), TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, id.toInt());
+        SendMessage(window.get(), XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, id.toInt());
     }
 
     // The market as a user chooses it.
     void chooseMarket(int index)
     {
-        window->ccbSC->SetItemIndex(index);
-        window->ccbSC->OnChange(window->ccbSC);
+        auto *markets = part<TqvComboBoxValue>("ccbSC");
+        markets->SetItemIndex(index);
+        markets->OnChange(markets);
     }
 
     QString lastStockinfoParams() const
@@ -130,21 +139,22 @@ void tst_TFrmXELBO_PLUS::createdState()
     Fixture f;
     TFrmXELBO_PLUS *w = f.window.get();
     QCOMPARE(w->windowTitle(), QStringLiteral("FrmXELBO_PLUS"));
-    QCOMPARE(w->ccbSC->Items(), (QStringList{QStringLiteral("<全部>"), QStringLiteral("上海"), QStringLiteral("深圳"),
-                                             QStringLiteral("沪港通"), QStringLiteral("深港通")}));
-    QCOMPARE(w->ccbSC->Values(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                              QStringLiteral("44"), QStringLiteral("30")}));
-    QCOMPARE(w->ccbSC->ItemIndex(), 0);
+    const auto *markets = Part<TqvComboBoxValue>(w, "ccbSC");
+    QCOMPARE(markets->Items(), (QStringList{QStringLiteral("<全部>"), QStringLiteral("上海"), QStringLiteral("深圳"),
+                                            QStringLiteral("沪港通"), QStringLiteral("深港通")}));
+    QCOMPARE(markets->Values(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                             QStringLiteral("44"), QStringLiteral("30")}));
+    QCOMPARE(markets->ItemIndex(), 0);
     QVERIFY2(GetLibProcAddress(QStringLiteral("qvCommon.dll"), QStringLiteral("GetDatabaseDate")),
              "the host DLL qvCommon is needed for the account date");
-    QCOMPARE(w->dtpTzrq->DateTime(), March1st2024);  // the database date at midnight
-    QVERIFY(w->cbztbh->BookID().isEmpty());
-    QCOMPARE(w->cbztbh->Books().size(), 2);
-    QCOMPARE(w->edtCodePos->maxLength(), 64);
-    QCOMPARE(w->Panel3->height(), w->ToolBar1->sizeHint().height() - 2);
+    QCOMPARE(Part<TqvfDateTimePicker>(w, "dtpTzrq")->DateTime(), March1st2024);  // the database date at midnight
+    QVERIFY(Part<TqvComboBook>(w, "cbztbh")->BookID().isEmpty());
+    QCOMPARE(Part<TqvComboBook>(w, "cbztbh")->Books().size(), 2);
+    QCOMPARE(Part<QLineEdit>(w, "edtCodePos")->maxLength(), 64);
+    QCOMPARE(Part<QFrame>(w, "Panel3")->height(), Part<QFrame>(w, "ToolBar1")->sizeHint().height() - 2);
 
-    TRepExportExcel *exporter = w->FExportAction;
-    QCOMPARE(w->btnExcel->defaultAction(), exporter);
+    TRepExportExcel *exporter = w->ExportAction();
+    QCOMPARE(Part<QToolButton>(w, "btnExcel")->defaultAction(), exporter);
     QCOMPARE(exporter->objectName(), QStringLiteral("actExportExcel"));
     QCOMPARE(exporter->Caption(), QStringLiteral("导出"));
     QCOMPARE(exporter->Hint(), QStringLiteral("导出|导出到Excel文件"));
@@ -152,7 +162,7 @@ void tst_TFrmXELBO_PLUS::createdState()
     QVERIFY(exporter->IncludeTitle());
     QVERIFY(exporter->VisibleColumnsOnly());
     QVERIFY(f.pages().isEmpty());
-    QCOMPARE(w->tvYwlb->topLevelItemCount(), 0);
+    QCOMPARE(Part<QTreeWidget>(w, "tvYwlb")->topLevelItemCount(), 0);
 }
 
 void tst_TFrmXELBO_PLUS::showBuildsTreeAndMakesThePage()
@@ -160,35 +170,35 @@ void tst_TFrmXELBO_PLUS::showBuildsTreeAndMakesThePage()
     Fixture f;
     f.show();
     TFrmXELBO_PLUS *w = f.window.get();
-    QVERIFY(w->Panel1->isHidden());
-    QCOMPARE(w->tvYwlb->topLevelItemCount(), 1);
-    auto *node = static_cast<TYwlbNode *>(w->tvYwlb->topLevelItem(0));
+    QVERIFY(Part<QFrame>(w, "Panel1")->isHidden());
+    QCOMPARE(Part<QTreeWidget>(w, "tvYwlb")->topLevelItemCount(), 1);
+    auto *node = static_cast<TYwlbNode *>(Part<QTreeWidget>(w, "tvYwlb")->topLevelItem(0));
     QCOMPARE(node->text(0), QStringLiteral("指数成份股"));
     QCOMPARE(node->Id, 1);
     QVERIFY(node->Factory);
     QCOMPARE(node->ImageIndex(), 2);
     QCOMPARE(node->SelectedIndex(), 3);
-    QCOMPARE(w->FFirstLeaf, node);
-    QCOMPARE(w->tvYwlb->currentItem(), node);
+    QCOMPARE(w->FirstPageNode(), node);
+    QCOMPARE(Part<QTreeWidget>(w, "tvYwlb")->currentItem(), node);
 
     TFramXELBO_PLUS_List *page = f.page();
     QVERIFY(page);
     QCOMPARE(node->Frame.data(), page);
     QCOMPARE(f.pages().size(), 1);
-    QCOMPARE(page->parentWidget(), w->ClientArea);
+    QCOMPARE(page->parentWidget(), Part<QWidget>(w, "ClientArea"));
     QVERIFY(page->isVisible());
-    QCOMPARE(w->btnExcel->defaultAction(), page->actExcel);
-    QCOMPARE(w->btnImport->defaultAction(), page->actImport);
-    QCOMPARE(w->btnClose->defaultAction(), page->acClose);
+    QCOMPARE(Part<QToolButton>(w, "btnExcel")->defaultAction(), page->acExcel());
+    QCOMPARE(Part<QToolButton>(w, "btnImport")->defaultAction(), page->acImport());
+    QCOMPARE(Part<QToolButton>(w, "btnClose")->defaultAction(), page->acClose);
     // The export action it replaced is gone from the button, which so offers no menu.
-    QCOMPARE(w->btnExcel->actions(), QList<QAction *>{page->actExcel});
-    QCOMPARE(page->actExcel->ImageIndex(), 9);
-    QCOMPARE(page->actImport->ImageIndex(), 10);
-    QCOMPARE(w->FExportAction->Target(), page);
-    QCOMPARE(w->FExportAction->Title(), QStringLiteral("指数成份股"));
+    QCOMPARE(Part<QToolButton>(w, "btnExcel")->actions(), QList<QAction *>{page->acExcel()});
+    QCOMPARE(page->acExcel()->ImageIndex(), 9);
+    QCOMPARE(page->acImport()->ImageIndex(), 10);
+    QCOMPARE(w->ExportAction()->Target(), page);
+    QCOMPARE(w->ExportAction()->Title(), QStringLiteral("指数成份股"));
     // Without an account set the page's load stops at the callback.
     QVERIFY(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).isEmpty());
-    QVERIFY(!page->ADODataSet1->Active());
+    QVERIFY(!page->Securities()->Active());
 }
 
 void tst_TFrmXELBO_PLUS::reselectingReloadsTheSamePage()
@@ -200,9 +210,9 @@ void tst_TFrmXELBO_PLUS::reselectingReloadsTheSamePage()
     QCOMPARE(page->FundID(), QStringLiteral("12"));
     const qsizetype loads = f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).size();
 
-    QTreeWidgetItem *node = f.window->tvYwlb->topLevelItem(0);
-    f.window->tvYwlb->setCurrentItem(nullptr);
-    f.window->tvYwlb->setCurrentItem(node);
+    QTreeWidgetItem *node = f.part<QTreeWidget>("tvYwlb")->topLevelItem(0);
+    f.part<QTreeWidget>("tvYwlb")->setCurrentItem(nullptr);
+    f.part<QTreeWidget>("tvYwlb")->setCurrentItem(node);
     QCOMPARE(f.page(), page);
     QCOMPARE(f.pages().size(), 1);
     QCOMPARE(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")).size(), loads + 1);
@@ -217,7 +227,7 @@ void tst_TFrmXELBO_PLUS::showingAgainMakesAFurtherPage()
     f.show();
     QCOMPARE(f.pages().size(), 2);
     QVERIFY(f.page() != first);
-    QCOMPARE(f.window->btnClose->defaultAction(), f.page()->acClose);
+    QCOMPARE(f.part<QToolButton>("btnClose")->defaultAction(), f.page()->acClose);
 }
 
 void tst_TFrmXELBO_PLUS::selectFirstPageMessage()
@@ -232,11 +242,11 @@ void tst_TFrmXELBO_PLUS::selectFirstPageMessage()
     QVERIFY(f.pages().isEmpty());
 
     module->BuildNavigationTree();
-    QCOMPARE(f.window->tvYwlb->topLevelItemCount(), 1);
+    QCOMPARE(f.part<QTreeWidget>("tvYwlb")->topLevelItemCount(), 1);
     QVERIFY(f.pages().isEmpty());
     SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectFirstPageMessage);
     QCOMPARE(f.pages().size(), 1);
-    QCOMPARE(f.window->tvYwlb->currentItem(), f.window->FFirstLeaf);
+    QCOMPARE(f.part<QTreeWidget>("tvYwlb")->currentItem(), f.window->FirstPageNode());
 }
 
 void tst_TFrmXELBO_PLUS::selectBookMessage_data()
@@ -259,11 +269,11 @@ void tst_TFrmXELBO_PLUS::selectBookMessage()
 
     Fixture f;
     f.show();
-    SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectBookMessage, wParam, lParam);
-    QCOMPARE(f.window->cbztbh->BookID(), bookId);
+    SendMessage(f.window.get(), XelboPlusMessage::SelectBook, wParam, lParam);
+    QCOMPARE(f.part<TqvComboBook>("cbztbh")->BookID(), bookId);
     // Choosing a set reloads the page with it.
     QCOMPARE(f.page()->FundID(), bookId);
-    QCOMPARE(f.page()->ADODataSet1->Active(), !bookId.isEmpty());
+    QCOMPARE(f.page()->Securities()->Active(), !bookId.isEmpty());
 }
 
 void tst_TFrmXELBO_PLUS::enablingRules_data()
@@ -298,27 +308,27 @@ void tst_TFrmXELBO_PLUS::enablingRules()
     f.show();
     TFramXELBO_PLUS_List *page = f.page();
     if (handlers) {
-        page->actExcel->OnExecute = [](QObject *) {};
-        page->actImport->OnExecute = [](QObject *) {};
+        page->acExcel()->OnExecute = [](QObject *) {};
+        page->acImport()->OnExecute = [](QObject *) {};
     }
     // Wired but not loaded yet: no export.
     page->ActionList1->UpdateActions();
-    QVERIFY(!page->actExcel->isEnabled());
+    QVERIFY(!page->acExcel()->isEnabled());
 
     f.chooseBook(QStringLiteral("12"));
     page->ActionList1->UpdateActions();
-    QCOMPARE(page->actExcel->isEnabled(), excel);
-    QCOMPARE(page->actImport->isEnabled(), import);
-    QCOMPARE(f.window->btnExcel->isEnabled(), excel);
-    QCOMPARE(f.window->btnImport->isEnabled(), import);
+    QCOMPARE(page->acExcel()->isEnabled(), excel);
+    QCOMPARE(page->acImport()->isEnabled(), import);
+    QCOMPARE(f.part<QToolButton>("btnExcel")->isEnabled(), excel);
+    QCOMPARE(f.part<QToolButton>("btnImport")->isEnabled(), import);
 
     // Without a selected node the states stay as they are.
-    f.window->tvYwlb->setCurrentItem(nullptr);
-    page->actExcel->setEnabled(!excel);
-    page->actImport->setEnabled(!import);
+    f.part<QTreeWidget>("tvYwlb")->setCurrentItem(nullptr);
+    page->acExcel()->setEnabled(!excel);
+    page->acImport()->setEnabled(!import);
     page->ActionList1->UpdateActions();
-    QCOMPARE(page->actExcel->isEnabled(), !excel);
-    QCOMPARE(page->actImport->isEnabled(), !import);
+    QCOMPARE(page->acExcel()->isEnabled(), !excel);
+    QCOMPARE(page->acImport()->isEnabled(), !import);
 }
 
 void tst_TFrmXELBO_PLUS::queryParameters()
@@ -329,8 +339,8 @@ void tst_TFrmXELBO_PLUS::queryParameters()
     QCOMPARE(params, QStringLiteral("untouched"));
 
     f.chooseBook(QStringLiteral("12"));
-    f.window->edtCodePos->setText(QStringLiteral("60"));
-    f.window->dtpTzrq->SetDateTime(45400);
+    f.part<QLineEdit>("edtCodePos")->setText(QStringLiteral("60"));
+    f.part<TqvfDateTimePicker>("dtpTzrq")->SetDateTime(45400);
     params.clear();
     QVERIFY(f.window->GetQueryParams(params));
     const QStringList expected = {QStringLiteral("FundID=12"), QStringLiteral("FundName=成长一号"),
@@ -361,7 +371,7 @@ void tst_TFrmXELBO_PLUS::queryParametersReadBackByThePage()
     QCOMPARE(page->FundID(), QStringLiteral("12"));
     QCOMPARE(page->FundName(), QStringLiteral("成长一号"));
     QCOMPARE(page->Grant(), 5);
-    QCOMPARE(page->FTzrq, 45400.25);
+    QCOMPARE(page->AdjustmentDate(), 45400.25);
     QCOMPARE(f.lastStockinfoParams(),
              QStringLiteral("<Param sclb=\"44\" zqdm=\"\" FundID=\"12\" ywrq=\"2024-04-18\"/>"));
 
@@ -375,9 +385,9 @@ void tst_TFrmXELBO_PLUS::codePrefixKeptAcrossMarketChange()
     f.pool.Stocks[1].xz = 1;  // "000002" stays visible whatever the prefix
     f.show();
     f.chooseBook(QStringLiteral("12"));
-    QTest::keyClicks(f.window->edtCodePos, QStringLiteral("60"));
+    QTest::keyClicks(f.part<QLineEdit>("edtCodePos"), QStringLiteral("60"));
     TFramXELBO_PLUS_List *page = f.page();
-    QCOMPARE(codes(page->ADODataSet1), (QStringList{QStringLiteral("600001"), QStringLiteral("000002"),
+    QCOMPARE(codes(page->Securities()), (QStringList{QStringLiteral("600001"), QStringLiteral("000002"),
                                                     QStringLiteral("600003"), QStringLiteral("600005"),
                                                     QStringLiteral("600007"), QStringLiteral("600009")}));
 
@@ -385,15 +395,15 @@ void tst_TFrmXELBO_PLUS::codePrefixKeptAcrossMarketChange()
     f.chooseMarket(2);  // 深圳: only even numbers, "00...." codes
     QVERIFY(f.pool.Calls.size() > before);
     QCOMPARE(FakeStockPool::attribute(f.lastStockinfoParams(), QStringLiteral("sclb")), QStringLiteral("2"));
-    QCOMPARE(f.window->edtCodePos->text(), QStringLiteral("60"));
-    QCOMPARE(codes(page->ADODataSet1), QStringList{QStringLiteral("000002")});
-    QCOMPARE(page->ADODataSet1->Filter(), QStringLiteral("vc_zqdm like '60%' or xz=1"));
+    QCOMPARE(f.part<QLineEdit>("edtCodePos")->text(), QStringLiteral("60"));
+    QCOMPARE(codes(page->Securities()), QStringList{QStringLiteral("000002")});
+    QCOMPARE(page->Securities()->Filter(), QStringLiteral("vc_zqdm like '60%' or xz=1"));
 
     // The same when the account set changes.
     f.chooseBook(QStringLiteral("3"));
     QCOMPARE(f.page()->FundID(), QStringLiteral("3"));
-    QCOMPARE(f.window->edtCodePos->text(), QStringLiteral("60"));
-    QCOMPARE(codes(page->ADODataSet1), QStringList{QStringLiteral("000002")});
+    QCOMPARE(f.part<QLineEdit>("edtCodePos")->text(), QStringLiteral("60"));
+    QCOMPARE(codes(page->Securities()), QStringList{QStringLiteral("000002")});
 }
 
 void tst_TFrmXELBO_PLUS::typingFiltersWithoutServiceCalls()
@@ -404,12 +414,12 @@ void tst_TFrmXELBO_PLUS::typingFiltersWithoutServiceCalls()
     f.chooseBook(QStringLiteral("12"));
     const qsizetype calls = f.pool.Calls.size();
     TFramXELBO_PLUS_List *page = f.page();
-    QTest::keyClicks(f.window->edtCodePos, QStringLiteral("60"));
-    QCOMPARE(codes(page->ADODataSet2), QStringList{QStringLiteral("600001")});
-    QCOMPARE(page->ADODataSet1->RecordCount(), 4);
-    f.window->edtCodePos->clear();
-    QCOMPARE(page->ADODataSet1->RecordCount(), 8);
-    QCOMPARE(page->ADODataSet2->RecordCount(), 2);
+    QTest::keyClicks(f.part<QLineEdit>("edtCodePos"), QStringLiteral("60"));
+    QCOMPARE(codes(page->Constituents()), QStringList{QStringLiteral("600001")});
+    QCOMPARE(page->Securities()->RecordCount(), 4);
+    f.part<QLineEdit>("edtCodePos")->clear();
+    QCOMPARE(page->Securities()->RecordCount(), 8);
+    QCOMPARE(page->Constituents()->RecordCount(), 2);
     QCOMPARE(f.pool.Calls.size(), calls);
 }
 
@@ -417,10 +427,10 @@ void tst_TFrmXELBO_PLUS::importInstructionLink()
 {
     Fixture f;
     int runs = 0;
-    QTest::mouseClick(f.window->lblImportInstruction, Qt::LeftButton);  // no page: nothing
+    QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);  // no page: nothing
     f.show();
-    f.page()->actImportInstruction->OnExecute = [&runs](QObject *) { ++runs; };
-    QTest::mouseClick(f.window->lblImportInstruction, Qt::LeftButton);
+    f.page()->acImportInstructe()->OnExecute = [&runs](QObject *) { ++runs; };
+    QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);
     QCOMPARE(runs, 1);
 }
 
