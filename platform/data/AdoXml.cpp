@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
-#include <QStringEncoder>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -136,46 +135,41 @@ struct ColumnDecl {
     }
 };
 
-// A text as UTF-8, one piece at a time, for QXmlStreamReader: given the QString
-// itself, it would first convert all of it into a second buffer of up to three
-// bytes a character. The text's XML declaration is left out: it names the
-// encoding of bytes that the text no longer is.
-class Utf8Pieces : public QIODevice {
+// A text as the bytes of its UTF-16 behind a byte-order mark, for
+// QXmlStreamReader: given the QString itself, it would first convert all of it
+// into UTF-8 in a second buffer of up to three bytes a character, and decode
+// that again. The text's XML declaration is left out: it names the encoding of
+// bytes that the text no longer is.
+class Utf16Bytes : public QIODevice {
 public:
-    explicit Utf8Pieces(QStringView text) : m_text(withoutDeclaration(text))
+    explicit Utf16Bytes(QStringView text) : m_text(withoutDeclaration(text))
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
-        return m_pending.size() - m_next + (m_text.size() - m_at) + QIODevice::bytesAvailable();
-    }
+    qint64 bytesAvailable() const override { return total() - m_at + QIODevice::bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        qint64 done = 0;
-        while (done < maxSize) {
-            if (m_next == m_pending.size()) {
-                if (m_at == m_text.size())
-                    break;
-                const qsizetype n = std::min<qsizetype>(PieceSize, m_text.size() - m_at);
-                m_pending = m_encoder(m_text.mid(m_at, n));  // keeps a pair split between pieces
-                m_at += n;
-                m_next = 0;
+        const qint64 k = std::min(maxSize, total() - m_at);
+        for (qint64 i = 0; i < k; ++i, ++m_at) {
+            if (m_at >= 2) {
+                // The rest goes at once: the mark is behind.
+                std::memcpy(data + i, reinterpret_cast<const char *>(m_text.utf16()) + (m_at - 2), size_t(k - i));
+                m_at += k - i;
+                break;
             }
-            const qint64 k = std::min<qint64>(maxSize - done, m_pending.size() - m_next);
-            std::memcpy(data + done, m_pending.constData() + m_next, size_t(k));
-            done += k;
-            m_next += k;
+            data[i] = reinterpret_cast<const char *>(&ByteOrderMark)[m_at];
         }
-        return done;
+        return k;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    static constexpr qsizetype PieceSize = 16384;
+    static constexpr char16_t ByteOrderMark = 0xFEFF;
+
+    qint64 total() const { return 2 + 2 * qint64(m_text.size()); }
 
     static QStringView withoutDeclaration(QStringView text)
     {
@@ -190,15 +184,12 @@ private:
     }
 
     QStringView m_text;
-    qsizetype m_at = 0;
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
-    QByteArray m_pending;
-    qsizetype m_next = 0;
+    qint64 m_at = 0;  // bytes handed out, the mark's included
 };
 
 class Reader {
 public:
-    explicit Reader(const QString &text) : m_pieces(std::make_unique<Utf8Pieces>(text)), m_input(QStringView(text))
+    explicit Reader(const QString &text) : m_pieces(std::make_unique<Utf16Bytes>(text)), m_input(QStringView(text))
     {
         m_xml.setDevice(m_pieces.get());
     }
@@ -469,7 +460,7 @@ private:
                                  .arg(control->second, 4, 16, QLatin1Char('0')));
     }
 
-    std::unique_ptr<Utf8Pieces> m_pieces;
+    std::unique_ptr<Utf16Bytes> m_pieces;
     QXmlStreamReader m_xml;
     std::variant<QStringView, QByteArrayView> m_input;
     RecordsetPtr m_rs;
