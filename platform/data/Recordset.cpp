@@ -2,6 +2,7 @@
 
 #include "platform/data/Column.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/EqualityIndex.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/RecordsetFilter.h"
 #include "platform/data/RecordsetSort.h"
@@ -34,6 +35,18 @@ struct Recordset::Storage {
         deleted.push_back(0);
         ++rowCount;
     }
+
+    // Built on the first equality filter on the field; rows appended since are
+    // taken in on the next, deleted ones skipped where the index is used.
+    const EqualityIndex &index(int field) const
+    {
+        std::unique_ptr<EqualityIndex> &index = indexes[size_t(field)];
+        if (!index)
+            index = std::make_unique<EqualityIndex>();
+        index->catchUp(columns[size_t(field)]);
+        return *index;
+    }
+    mutable std::vector<std::unique_ptr<EqualityIndex>> indexes;
 };
 
 // One recordset's visible rows: the row ids that pass its filter, in its sort
@@ -72,9 +85,17 @@ struct Recordset::View {
     void rebuild()
     {
         order.clear();
-        for (int id = 0; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
-                order.push_back(id);
+        const auto candidates = filter.candidates([this](int field) -> const EqualityIndex & { return storage.index(field); });
+        if (candidates) {
+            for (int id : *candidates) {
+                if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
+                    order.push_back(id);
+            }
+        } else {
+            for (int id = 0; id < storage.rowCount; ++id) {
+                if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
+                    order.push_back(id);
+            }
         }
         seenRows = storage.rowCount;
         seenDeletions = storage.deletions;
@@ -183,6 +204,7 @@ RecordsetPtr Recordset::create(const QVector<FieldDef> &fields)
         storage->byName.insert(key, i);
         storage->columns.emplace_back(fields[i].type);
     }
+    storage->indexes.resize(size_t(fields.size()));
     return RecordsetPtr(new Recordset(std::move(storage), false));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/ExpressionLexer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Token = ExpressionToken;
@@ -243,4 +244,26 @@ bool RecordsetFilter::matches(const std::vector<Column> &columns, int row) const
             return true;
     }
     return false;
+}
+
+std::optional<std::vector<int>> RecordsetFilter::candidates(const IndexOf &indexOf) const
+{
+    if (m_groups.empty())
+        return std::nullopt;
+    std::vector<int> rows;
+    for (const auto &group : m_groups) {
+        // A fraction compared with an integer field compares in another domain
+        // than the field's keys: such a clause is no key.
+        const auto key = std::find_if(group.begin(), group.end(), [](const Clause &c) {
+            return c.op == Op::Equal && c.domain == FieldValue::domainOf(c.type) && EqualityIndex::covers(c.domain);
+        });
+        if (key == group.end())
+            return std::nullopt;
+        indexOf(key->field).forEach(key->literal, key->type, [&rows](int row) { rows.push_back(row); });
+    }
+    if (m_groups.size() > 1) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    return rows;
 }

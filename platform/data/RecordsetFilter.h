@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Column.h"
+#include "platform/data/EqualityIndex.h"
 #include "platform/data/FieldDef.h"
 #include "platform/data/FieldValue.h"
 
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A compiled Filter text: an OR of AND groups of "field op literal" clauses, the
@@ -24,6 +26,11 @@ public:
 
     bool isEmpty() const { return m_groups.empty(); }
     bool matches(const std::vector<Column> &columns, int row) const;
+
+    // The rows that may match, ascending and each once, when every OR group holds
+    // an equality an index answers; none when only a scan of every row tells.
+    using IndexOf = std::function<const EqualityIndex &(int field)>;
+    std::optional<std::vector<int>> candidates(const IndexOf &indexOf) const;
 
     enum class Op { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like };
     enum class Wildcard { None, AtEnd, AtBothEnds };
