@@ -10,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/grid/TColumnEh.h"
 #include "platform/grid/TDBGridEh.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TActionList.h"
 
@@ -124,8 +125,9 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     SetUpGrid(FXelb, true);
     ui->ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
+    // The buttons are Qt's: what a move raises is reported here, not passed into Qt.
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { ErrorBoundary::Run([this] { BitBtn1Click(); }); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { ErrorBoundary::Run([this] { BitBtn2Click(); }); });
     OnRefresh = [this](TDataSet *&dataSet) { LoadData(dataSet); };
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TColumnEh.h"
 #include "platform/grid/TDBGridEh.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "reference_host/runtime/ScriptedPrompter.h"
 #include "tests/constituents/FakeStockPool.h"
 #include "tests/constituents/PageTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -95,6 +97,7 @@ private slots:
     void transferInBatches();
     void failedBatchIsReportedAndReloads();
     void transferWithoutRightsDoesNothing();
+    void errorOfAMoveIsReportedNotThrown();
     void doubleClickMovesOneRow_data();
     void doubleClickMovesOneRow();
     void doubleClicksAtOnePlaceMoveTheRowsInTurn();
@@ -538,6 +541,28 @@ void tst_TFramXELBO_PLUS_List::failedBatchIsReportedAndReloads()
     }
     QCOMPARE(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool")).size(), 1);
     QVERIFY(f.page->GpxxKeys().isEmpty());
+}
+
+// Under a plain QApplication nothing would catch an error that passed the button's
+// signal into Qt.
+void tst_TFramXELBO_PLUS_List::errorOfAMoveIsReportedNotThrown()
+{
+    Fixture f;
+    f.load();
+    QStringList reports;
+    ErrorBoundary::SetReporter([&reports](const QString &message) { reports.append(message); });
+    const auto restore = qScopeGuard([] { ErrorBoundary::SetReporter({}); });
+    QTest::keyClick(f.left(), Qt::Key_A, Qt::ControlModifier);
+    f.pool.Answers.insert(HostMethod::GetStockinfo, QStringLiteral("<xml><s:Schema"));
+    QTest::mouseClick(Part<QPushButton>(f.page, "BitBtn1"), Qt::LeftButton);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(!reports.first().isEmpty());
+    QCOMPARE(f.pool.Pool.size(), 10);  // the move itself was made; its reload failed
+
+    f.pool.Answers.clear();
+    f.load();
+    QCOMPARE(f.page->Constituents()->RecordCount(), 10);
+    QCOMPARE(f.page->Securities()->RecordCount(), 0);
 }
 
 void tst_TFramXELBO_PLUS_List::transferWithoutRightsDoesNothing()
