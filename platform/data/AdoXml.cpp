@@ -662,6 +662,7 @@ Writer::~Writer() = default;
 
 void Writer::writeRow(const QVariant *values)
 {
+    const qsizetype start = m_out.size();
     m_out.append(u"\n  <z:row");
     for (int i = 0; i < m_fields.size(); ++i) {
         const QVariant &value = values[i];
@@ -670,8 +671,10 @@ void Writer::writeRow(const QVariant *values)
         const TFieldType type = m_fields[i].type;
         bool ok = false;
         const QVariant v = FieldValue::convert(value, type, &ok);
-        if (!ok)
+        if (!ok) {
+            m_out.truncate(start);  // a refused row leaves nothing behind
             throw EDatabaseError(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.toString(), m_fields[i].name));
+        }
         m_out.append(m_attributes[i]);
         switch (v.typeId()) {
         case QMetaType::QString: appendEscaped(m_out, *static_cast<const QString *>(v.constData())); break;

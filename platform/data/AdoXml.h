@@ -34,8 +34,8 @@ PLATFORM_DATA_EXPORT QString write(const Recordset &rs);
 // Writes a document row by row, so that a long answer need not become a
 // recordset first: the schema of `fields` at once, then each row as it comes.
 // Values are converted as Recordset::appendRow converts them; one that does not
-// convert throws EDatabaseError. The text is that of write() over a recordset
-// holding the same rows.
+// convert throws EDatabaseError and nothing of its row is written. The text is
+// that of write() over a recordset holding the same rows.
 class PLATFORM_DATA_EXPORT Writer {
 public:
     explicit Writer(const QVector<FieldDef> &fields);
