@@ -82,20 +82,22 @@ struct Recordset::View {
             applySort();
     }
 
+    void takeIfVisible(int id)
+    {
+        if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
+            order.push_back(id);
+    }
+
     void rebuild()
     {
         order.clear();
         const auto candidates = filter.candidates([this](int field) -> const EqualityIndex & { return storage.index(field); });
         if (candidates) {
-            for (int id : *candidates) {
-                if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
-                    order.push_back(id);
-            }
+            for (int id : *candidates)
+                takeIfVisible(id);
         } else {
-            for (int id = 0; id < storage.rowCount; ++id) {
-                if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
-                    order.push_back(id);
-            }
+            for (int id = 0; id < storage.rowCount; ++id)
+                takeIfVisible(id);
         }
         seenRows = storage.rowCount;
         seenDeletions = storage.deletions;
@@ -123,10 +125,8 @@ struct Recordset::View {
     void takeNewRows()
     {
         const bool wasAtEof = atEof();
-        for (int id = seenRows; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
-                order.push_back(id);
-        }
+        for (int id = seenRows; id < storage.rowCount; ++id)
+            takeIfVisible(id);
         seenRows = storage.rowCount;
         positionsValid = false;
         if (!sort.isEmpty())
