@@ -247,7 +247,8 @@ void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QS
         return;
     }
     RecordsetPtr recordset;
-    XmlToRecordSet(result.toString(), recordset);
+    // The answer's text goes as soon as the recordset holds its rows.
+    XmlToRecordSet(std::exchange(result, QVariant()).toString(), recordset);
     if (!recordset)
         return;
     side.Keys.clear();
