@@ -1,9 +1,11 @@
 #include "reference_host/services/BusinessServices.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/ServiceParams.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include "platform/data/AdoXml.h"
 #include "platform/data/Recordset.h"
@@ -56,7 +58,7 @@ QString pairsXml(const QString &keyField, const QString &nameField, const QVecto
 }  // namespace
 
 BusinessServices::BusinessServices(ServiceDatabase &database, const QString &userId)
-    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection())
+    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection(), userId)
 {
     m_handlers = {
         {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), {&BusinessServices::getStockinfo, false}},
@@ -68,6 +70,7 @@ BusinessServices::BusinessServices(ServiceDatabase &database, const QString &use
         {QStringLiteral("Sys_GetDictionary"), {&BusinessServices::getDictionary, false}},
         {QStringLiteral("Sys_GetDatabaseDate"), {&BusinessServices::getDatabaseDate, false}},
         {QStringLiteral("Sys_GetBookRights"), {&BusinessServices::getBookRights, false}},
+        {QStringLiteral("qvXELBO_PLUS_StockPool_GetHistory"), {&BusinessServices::getHistory, false}},
     };
 }
 
@@ -81,6 +84,8 @@ int BusinessServices::Call(const QString &method, const QString &params, QVarian
         return -1;
     }
     try {
+        if (handler->writes && m_database.readOnly())
+            throw EServiceError(QStringLiteral("数据库 %1 是只读的，不能保存修改").arg(m_database.address().displayName()));
         const ServiceParams parsed(params);
         Sql::Transaction transaction(m_database.connection(),
                                      handler->writes ? Sql::Transaction::Mode::Write : Sql::Transaction::Mode::Read);
@@ -232,7 +237,7 @@ int BusinessServices::getDictionary(const ServiceParams &params, QVariant &resul
 
 int BusinessServices::getDatabaseDate(const ServiceParams &, QVariant &result)
 {
-    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"));
+    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT ") + SqlDialect::localNow(m_database.connection()));
     if (!query.next())
         throw EServiceError(QStringLiteral("无法读取数据库日期"));
     result = query.value(0).toString();
@@ -250,6 +255,18 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
          field(QStringLiteral("l_grant"), TFieldType::Integer), field(QStringLiteral("l_grantex"), TFieldType::Integer)});
     for (const BookRights &book : m_books.visible(type))
         rs->appendRow({book.id, book.name, book.grant, book.grantEx});
+    result = AdoXml::write(*rs);
+    return rs->RecordCount();
+}
+
+// The history is the auditor's view of the same account set as the lists: the
+// same right to see it.
+int BusinessServices::getHistory(const ServiceParams &params, QVariant &result)
+{
+    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
+    const std::optional<QDate> from = params.optionalDate(QStringLiteral("ksrq"));
+    const std::optional<QDate> to = params.optionalDate(QStringLiteral("jsrq"));
+    const RecordsetPtr rs = PoolHistory::toRecordset(PoolHistory(m_database.connection()).entries(book.id, from, to));
     result = AdoXml::write(*rs);
     return rs->RecordCount();
 }

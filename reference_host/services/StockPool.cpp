@@ -1,7 +1,9 @@
 #include "reference_host/services/StockPool.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include <QSet>
 #include <QStringList>
@@ -34,7 +36,7 @@ QVector<PoolSecurity> readSecurities(QSqlQuery &query)
 
 }  // namespace
 
-StockPool::StockPool(QSqlDatabase db) : m_db(std::move(db)) {}
+StockPool::StockPool(QSqlDatabase db, const QString &userId) : m_db(std::move(db)), m_userId(userId) {}
 
 std::optional<QDate> StockPool::adjustmentInForce(const QString &book, const QDate &date) const
 {
@@ -107,8 +109,7 @@ void StockPool::requireKnown(const QVector<qint32> &numbers) const
         if (seen.contains(number))
             continue;
         seen.insert(number);
-        lookup.addBindValue(number);
-        Sql::exec(lookup);
+        Sql::exec(m_db, lookup, {number});
         if (lookup.next())
             continue;
         if (++unknownCount <= NamedUnknownLimit)
@@ -138,17 +139,21 @@ void StockPool::makeAdjustment(const QString &book, const QDate &date)
 void StockPool::addMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     QSqlQuery add = Sql::prepare(m_db, QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm) VALUES (?, ?, ?)"));
-    for (qint32 n : numbers) {
-        add.addBindValue(book);
-        add.addBindValue(dateText(date));
-        add.addBindValue(n);
-        Sql::exec(add);
-    }
+    for (qint32 n : numbers)
+        Sql::exec(m_db, add, {book, dateText(date), n});
+}
+
+void StockPool::removeMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    QSqlQuery drop = Sql::prepare(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm = ?"));
+    for (qint32 n : numbers)
+        Sql::exec(m_db, drop, {book, dateText(date), n});
 }
 
 int StockPool::insert(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
     QSet<qint32> present(current.begin(), current.end());
     QVector<qint32> toAdd;
@@ -161,12 +166,14 @@ int StockPool::insert(const QString &book, const QDate &date, const QVector<qint
         return 0;
     makeAdjustment(book, date);
     addMembers(book, date, toAdd);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::MoveIn, toAdd, {});
     return int(toAdd.size());
 }
 
 int StockPool::remove(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
     QSet<qint32> present(current.begin(), current.end());
     QVector<qint32> toRemove;
@@ -176,26 +183,35 @@ int StockPool::remove(const QString &book, const QDate &date, const QVector<qint
     if (toRemove.isEmpty())
         return 0;
     makeAdjustment(book, date);
-    QSqlQuery drop = Sql::prepare(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm = ?"));
-    for (qint32 n : toRemove) {
-        drop.addBindValue(book);
-        drop.addBindValue(dateText(date));
-        drop.addBindValue(n);
-        Sql::exec(drop);
-    }
+    removeMembers(book, date, toRemove);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::MoveOut, {}, toRemove);
     return int(toRemove.size());
 }
 
 int StockPool::replace(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
-    const QSet<qint32> wanted(numbers.begin(), numbers.end());
-    if (QSet<qint32>(current.begin(), current.end()) == wanted)
+    const QSet<qint32> present(current.begin(), current.end());
+    QSet<qint32> wanted;
+    QVector<qint32> takenIn;
+    for (qint32 n : numbers)
+        if (!wanted.contains(n)) {
+            wanted.insert(n);
+            if (!present.contains(n))
+                takenIn.append(n);
+        }
+    QVector<qint32> takenOut;
+    for (qint32 n : current)
+        if (!wanted.contains(n))
+            takenOut.append(n);
+    if (takenIn.isEmpty() && takenOut.isEmpty())
         return int(wanted.size());
     makeAdjustment(book, date);
-    Sql::run(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"), {book, dateText(date)});
-    addMembers(book, date, QVector<qint32>(wanted.begin(), wanted.end()));
+    addMembers(book, date, takenIn);
+    removeMembers(book, date, takenOut);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::Import, takenIn, takenOut);
     return int(wanted.size());
 }
 
