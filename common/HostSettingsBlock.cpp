@@ -1,5 +1,6 @@
 #include "common/HostSettingsBlock.h"
 
+#include "host/HostContract.h"
 #include "platform/os/TSharedMemory.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@ void Map(const QString &name)
 {
     if (MapHandle)
         return;
-    auto handle = TSharedMemory::OpenOrCreate(name, Size);
+    auto handle = TSharedMemory::OpenOrCreate(name, SettingsBlockLayout::Size);
     MapView = handle->Map();  // on failure the handle goes out of scope: closed, then raised
     MapHandle = handle.release();
 }
@@ -43,7 +44,7 @@ uint32_t ColorAt(int offset)
 {
     if (!MapView)
         return 0;
-    if (offset < 0 || offset + 4 > Size)
+    if (offset < 0 || offset + 4 > SettingsBlockLayout::Size)
         throw std::out_of_range("HostSettingsBlock::ColorAt: offset outside the block");
     uint32_t value = 0;
     std::memcpy(&value, static_cast<const char *>(MapView) + offset, sizeof value);

@@ -3,12 +3,10 @@
 #include <QString>
 #include <cstdint>
 
-// The host settings block: 352 bytes of named shared memory that the host fills
-// and the module only reads. Its mapping handle and view are the module's two
+// The host settings block (its layout in host/HostContract.h): named shared
+// memory that the host fills and the module only reads. Its mapping handle and view are the module's two
 // module-wide variables, null until the library's start-up maps the block.
 namespace HostSettingsBlock {
-
-constexpr int Size = 352;
 
 // Start-up: nothing when already mapped; otherwise opens the block `name`
 // (created zero-filled, readable and writable by the current user only, when the
@@ -20,7 +18,7 @@ void Unmap();
 
 bool Mapped();
 // The 32-bit Windows colour (0x00BBGGRR) at byte offset; 0 when not mapped.
-// The offsets the row painter reads: 256, 260, 268, 308.
+// The offsets the row painter reads are SettingsBlockLayout's colours.
 uint32_t ColorAt(int offset);
 
 }  // namespace HostSettingsBlock

@@ -34,11 +34,11 @@ constexpr int StopIcon = MessageBoxStyle::IconStop;
 
 // A business method's parameters: one empty "Param" element, attributes in the
 // order given. Values are escaped so that no value can end its attribute.
-QString ParamText(std::initializer_list<std::pair<const char *, QString>> attributes)
+QString ParamText(std::initializer_list<std::pair<QLatin1StringView, QString>> attributes)
 {
     QString text = QStringLiteral("<Param");
     for (const auto &[name, value] : attributes)
-        text += QLatin1Char(' ') + QLatin1String(name) + QStringLiteral("=\"") + value.toHtmlEscaped()
+        text += QLatin1Char(' ') + name + QStringLiteral("=\"") + value.toHtmlEscaped()
                 + QLatin1Char('"');
     return text + QStringLiteral("/>");
 }
@@ -118,10 +118,8 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     addAction(actImport, "actImport", QStringLiteral("导入"));
     addAction(actImportInstruction, "actImportInstruction", QStringLiteral("导入说明"));
 
-    FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, QByteArrayLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"),
-                  QStringLiteral("插入股票池"));
-    FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, QByteArrayLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"),
-                  QStringLiteral("删除股票池"));
+    FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, HostMethod::InsertStockPool, QStringLiteral("插入股票池"));
+    FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, HostMethod::DeleteStockPool, QStringLiteral("删除股票池"));
     SetUpGrid(FGpxx, false);
     SetUpGrid(FXelb, true);
     ui->ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
@@ -220,10 +218,12 @@ void TFramXELBO_PLUS_List::LoadData(TDataSet *&)
     const QString market = attribute("sclb");
 
     // The code prefix only filters the loaded rows; the services always get it empty.
-    const QString request = ParamText(
-        {{"sclb", market}, {"zqdm", QString()}, {"FundID", FFundID}, {"ywrq", qvDateToStr(FTzrq)}});
-    LoadList(FGpxx, QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), request, QStringLiteral("获取股票信息"));
-    LoadList(FXelb, QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), request, QStringLiteral("获取股票池信息"));
+    const QString request = ParamText({{HostParam::Market, market},
+                                       {HostParam::CodePrefix, QString()},
+                                       {HostParam::FundID, FFundID},
+                                       {HostParam::BusinessDate, qvDateToStr(FTzrq)}});
+    LoadList(FGpxx, HostMethod::GetStockinfo, request, QStringLiteral("获取股票信息"));
+    LoadList(FXelb, HostMethod::GetStockPool, request, QStringLiteral("获取股票池信息"));
     ApplyCodeFilter(codePrefix);
 }
 
@@ -441,10 +441,12 @@ void TFramXELBO_PLUS_List::Transfer(TSide &side)
     for (qsizetype first = 0; first < side.Keys.size(); first += TransferBatchSize) {
         const QString zqnm = QLatin1Char('(') + side.Keys.mid(first, TransferBatchSize).join(QLatin1Char(','))
                              + QLatin1Char(')');
-        const QString params = ParamText({{"FundID", FFundID}, {"zqnm", zqnm}, {"ywrq", ywrq}});
+        const QString params = ParamText(
+            {{HostParam::FundID, FFundID}, {HostParam::SecurityNumbers, zqnm}, {HostParam::BusinessDate, ywrq}});
         QVariant result;
         QString errorText;
-        if (BussinessMethod(side.TransferMethod, params.toUtf8(), result, errorText) < 0)
+        if (BussinessMethod(QByteArray(side.TransferMethod.data(), side.TransferMethod.size()), params.toUtf8(),
+                            result, errorText) < 0)
             qvMsgBox(errorText, side.TransferCaption, StopIcon);
     }
     side.Keys.clear();

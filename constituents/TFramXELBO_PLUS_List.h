@@ -2,6 +2,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "host/HostContract.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
 
@@ -25,8 +26,8 @@ namespace Ui { class TFramXELBO_PLUS_List; }
 // The page loads nothing by itself: every reload is RefreshList, which asks the
 // container for the query through FOnGetParams and then reads both lists from the
 // host's business methods. A tick is a security's internal number ("l_zqnm" in
-// decimal), kept per grid; bit 0 of the account set's rights word ("Grant" of the
-// query) allows ticking and moving.
+// decimal), kept per grid; GrantRight::Adjust in the account set's rights word
+// ("Grant" of the query) allows ticking and moving.
 //
 // The container reaches the page's commands through the published properties
 // acExcel, acImport and acImportInstructe (QObject::property by name).
@@ -109,14 +110,15 @@ private:
     // grids run the same handlers on their own side.
     struct TSide {
         TSide() = default;
-        TSide(TBaseListFrame *frame, TADODataSet *dataSet, QByteArray transferMethod, QString transferCaption)
-            : Frame(frame), DataSet(dataSet), TransferMethod(std::move(transferMethod)),
+        TSide(TBaseListFrame *frame, TADODataSet *dataSet, QLatin1StringView transferMethod,
+              QString transferCaption)
+            : Frame(frame), DataSet(dataSet), TransferMethod(transferMethod),
               TransferCaption(std::move(transferCaption))
         {
         }
         TBaseListFrame *Frame = nullptr;
         TADODataSet *DataSet = nullptr;
-        QByteArray TransferMethod;
+        QLatin1StringView TransferMethod;
         QString TransferCaption;
         QStringList Keys;
         int Anchor = -1;
@@ -136,7 +138,7 @@ private:
     void TickRange(TSide &side, int anchor, int cur);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
-    bool CanTick() const { return (FGrant & 1) != 0; }
+    bool CanTick() const { return HasRight(FGrant, GrantRight::Adjust); }
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QFrame *Panel2 = nullptr;  // holds the design, in the frame's own layout

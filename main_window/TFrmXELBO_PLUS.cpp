@@ -4,12 +4,14 @@
 
 #include "common/qvPubUtils.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
+#include "host/HostContract.h"
 #include "host/TRepExportExcel.h"
 #include "host/TXMLOperator.h"
 #include "host/TqvComboBook.h"
 #include "host/TqvComboBoxValue.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
+#include "module/qvXELBO_PLUS.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TImageList.h"
@@ -43,11 +45,15 @@ const TPageEntry PageTable[] = {
 
 struct TMarket {
     const char16_t *Name;
-    const char16_t *Code;
+    MarketCode Code;
 };
 
 const TMarket Markets[] = {
-    {u"<全部>", u"0"}, {u"上海", u"1"}, {u"深圳", u"2"}, {u"沪港通", u"44"}, {u"深港通", u"30"},
+    {u"<全部>", MarketCode::All},
+    {u"上海", MarketCode::Shanghai},
+    {u"深圳", MarketCode::Shenzhen},
+    {u"沪港通", MarketCode::ShanghaiHongKong},
+    {u"深港通", MarketCode::ShenzhenHongKong},
 };
 
 // Cuts a strip of same-sized pictures, left to right, into the list.
@@ -145,7 +151,7 @@ void TFrmXELBO_PLUS::InitQueryBar()
 {
     ui->ccbSC->Clear();
     for (const TMarket &market : Markets)
-        ui->ccbSC->AddItemValue(QString::fromUtf16(market.Name), QString::fromUtf16(market.Code));
+        ui->ccbSC->AddItemValue(QString::fromUtf16(market.Name), QString::number(int32_t(market.Code)));
     ui->ccbSC->SetItemIndex(0);
     ui->dtpTzrq->SetDateTime(GetAccountDate());
 }
@@ -172,7 +178,8 @@ bool TFrmXELBO_PLUS::event(QEvent *event)
     if (message->Msg == SelectFirstPageMessage) {
         if (FFirstLeaf)
             ui->tvYwlb->setCurrentItem(FFirstLeaf);
-    } else if (message->Msg == SelectBookMessage && message->WParam == SelectBookCommand) {
+    } else if (message->Msg == XelboPlusMessage::SelectBook
+               && message->WParam == XelboPlusMessage::SelectBookCommand) {
         ui->cbztbh->SelectBookID(QString::number(message->LParam));
     }
     return true;
@@ -290,7 +297,8 @@ void TFrmXELBO_PLUS::ExcelActionUpdate(QObject *sender)
     if (!action || !page)
         return;
     const auto *pool = page->findChild<TDataSet *>(QStringLiteral("ADODataSet2"));
-    action->setEnabled(pool && pool->Active() && !pool->IsEmpty() && action->OnExecute && (ui->cbztbh->Grant() & 1));
+    action->setEnabled(pool && pool->Active() && !pool->IsEmpty() && action->OnExecute
+                      && HasRight(ui->cbztbh->Grant(), GrantRight::Adjust));
 }
 
 void TFrmXELBO_PLUS::ImportActionUpdate(QObject *sender)
@@ -298,7 +306,7 @@ void TFrmXELBO_PLUS::ImportActionUpdate(QObject *sender)
     auto *action = qobject_cast<TAction *>(sender);
     if (!action || !SelectedPage())
         return;
-    action->setEnabled(action->OnExecute && (ui->cbztbh->GrantEx() & 1));
+    action->setEnabled(action->OnExecute && HasRight(ui->cbztbh->GrantEx(), GrantExRight::Import));
 }
 
 bool TFrmXELBO_PLUS::eventFilter(QObject *watched, QEvent *event)

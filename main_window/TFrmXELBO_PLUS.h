@@ -25,10 +25,11 @@ namespace Ui { class TFrmXELBO_PLUS; }
 // made and loaded once the event loop runs after show().
 //
 // Opening at a given state (what the host executable's --fund and --date do):
-// - account set: SendMessage(window, SelectBookMessage, SelectBookCommand, id)
-//   (platform/ui/WindowMessage.h) chooses the set with that decimal id; a set
-//   the signed-in user may not see is not chosen. Before the page exists this
-//   only sets the picker, and the page's first load uses it.
+// - account set: SendMessage(window, XelboPlusMessage::SelectBook,
+//   XelboPlusMessage::SelectBookCommand, id) (module/qvXELBO_PLUS.h) chooses the
+//   set with that decimal id; a set the signed-in user may not see is not
+//   chosen. Before the page exists this only sets the picker, and the page's
+//   first load uses it.
 // - date: SetAdjustmentDate(d) sets the picker and, once the page exists, reloads
 //   it with that date. Before show() it is just the date the first load uses.
 //
@@ -43,11 +44,9 @@ public:
     explicit TFrmXELBO_PLUS(QWidget *owner = nullptr);
     ~TFrmXELBO_PLUS() override;
 
-    // Window messages the window handles (TMessageEvent).
+    // The message the window posts itself (TMessageEvent); the one its host sends
+    // is in the module's exports header.
     static constexpr unsigned SelectFirstPageMessage = 0x463;  // WM_USER + 99
-    static constexpr unsigned SelectBookMessage = 0x63A;       // WM_USER + 570
-    // First parameter of SelectBookMessage that asks to choose an account set.
-    static constexpr qintptr SelectBookCommand = 9999;
 
     // IModuleWindow
     int Reserved() override { return 0; }

@@ -2,9 +2,9 @@
 #include "module/qvXELBO_PLUS.h"
 
 #include "common/HostSettingsBlock.h"
+#include "host/Application.h"
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "main_window/TFrmXELBO_PLUS.h"
-#include "reference_host/runtime/Runtime.h"
 
 #include <exception>
 
@@ -43,7 +43,7 @@ const LibraryLifetime Library;
 
 extern "C" {
 
-TFrmXELBO_PLUS *QV_STDCALL SHOW_XELBO_PLUS(const char16_t *, int32_t, int32_t *ResultCode)
+QWidget *QV_STDCALL SHOW_XELBO_PLUS(const char16_t *, int32_t, int32_t *ResultCode)
 {
     if (ResultCode)
         *ResultCode = 0;
@@ -51,8 +51,8 @@ TFrmXELBO_PLUS *QV_STDCALL SHOW_XELBO_PLUS(const char16_t *, int32_t, int32_t *R
     return new TFrmXELBO_PLUS(Runtime::Application());
 }
 
-TFramXELBO_PLUS_List *QV_STDCALL SHOW_XELBO_PLUS_LIST(QWidget *Container, int32_t PageId,
-                                                     TGetParamsEvent::Proc OnGetParamsCode, void *OnGetParamsData)
+QWidget *QV_STDCALL SHOW_XELBO_PLUS_LIST(QWidget *Container, int32_t PageId, TGetParamsEvent::Proc OnGetParamsCode,
+                                         void *OnGetParamsData)
 {
     Library.RaiseStartupError();
     return TFramXELBO_PLUS_List::CreatePage(Container, PageId, OnGetParamsCode, OnGetParamsData);

@@ -4,12 +4,14 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/grid/TDBGridEhModel.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TPopupMenu.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -207,13 +209,13 @@ void TDBGridEh::moveDataSetTo(int row)
     TDataSet *ds = DataSet();
     if (!ds || !ds->Active() || row < 0 || row >= ds->RecordCount() || ds->RecNo() == row + 1)
         return;
-    m_syncing = true;
+    // The move runs the data source's handlers, whose error must not leave the grid deaf.
+    const QScopedValueRollback syncing(m_syncing, true);
     ds->SetRecNo(row + 1);
-    m_syncing = false;
 }
 
 void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
+try {
     QTableView::currentChanged(current, previous);
     if (m_frozen)
         m_frozen->viewport()->update();
@@ -221,6 +223,8 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
         return;
     moveDataSetTo(current.row());
     m_model->currentRowChanged(previous.row(), current.row());
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 QModelIndex TDBGridEh::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -606,7 +610,7 @@ void TDBGridEh::paintEvent(QPaintEvent *event)
 }
 
 void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
-{
+try {
     const int row = index.row();
     const int col = index.column();
     if (col < 0 || col >= m_columns.Count())
@@ -682,6 +686,9 @@ void TDBGridEh::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
         m_canvas = nullptr;
         painter->restore();
     }
+} catch (...) {
+    m_canvas = nullptr;
+    ErrorBoundary::ReportCurrentExceptionOnce(this);
 }
 
 void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const
@@ -700,7 +707,7 @@ void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState
 // ---- input
 
 void TDBGridEh::mousePressEvent(QMouseEvent *event)
-{
+try {
     m_pressCell = MouseCoord(mapFromViewport(event->position().toPoint()));
     const bool onData = indexAt(event->position().toPoint()).isValid();
     if (onData) {
@@ -710,20 +717,24 @@ void TDBGridEh::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     }
     raiseMouseDown(event, mapFromViewport(event->position().toPoint()));
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::mouseReleaseEvent(QMouseEvent *event)
-{
+try {
     QTableView::mouseReleaseEvent(event);
     const TGridCoord cell = MouseCoord(mapFromViewport(event->position().toPoint()));
     if (event->button() == Qt::LeftButton && cell == m_pressCell && cell.X >= 0 && cell.Y >= TitleOffset()
         && OnCellClick)
         OnCellClick(ColumnAtCell(cell.X));
     m_pressCell = {};
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::mouseMoveEvent(QMouseEvent *event)
-{
+try {
     if (event->buttons() == Qt::NoButton)
         event->accept();  // no hover selection
     else
@@ -732,10 +743,12 @@ void TDBGridEh::mouseMoveEvent(QMouseEvent *event)
     m_lastMouse = mapToGlobal(p);
     if (OnMouseMove)
         OnMouseMove(this, ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *event)
-{
+try {
     m_lastMouse = mapToGlobal(mapFromViewport(event->position().toPoint()));
     // The second press of a double click is a click as well when released on its
     // cell: two quick clicks on a check box tick and untick it.
@@ -743,6 +756,8 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (OnDblClick)
         OnDblClick(this);
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 QPoint TDBGridEh::mapFromViewport(const QPoint &viewportPoint) const
@@ -759,7 +774,7 @@ void TDBGridEh::raiseMouseDown(QMouseEvent *event, const QPoint &gridPoint)
 }
 
 bool TDBGridEh::eventFilter(QObject *watched, QEvent *event)
-{
+try {
     // Mouse events on the title row and the indicator column are the grid's as well.
     auto *header = watched == horizontalHeader()->viewport() ? horizontalHeader()
                    : watched == verticalHeader()->viewport() ? verticalHeader()
@@ -813,10 +828,13 @@ bool TDBGridEh::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
+    return true;
 }
 
 void TDBGridEh::headerClicked(int)
-{
+try {
     // The section under the press, mapped by the grid (the frozen columns lie over
     // other sections of the header).
     TColumnEh *column = ColumnAtCell(MouseCoord(m_titlePress.x(), m_titlePress.y()).X);
@@ -826,10 +844,12 @@ void TDBGridEh::headerClicked(int)
         OnTitleBtnClick(this, column->Index() + IndicatorOffset(), column);
     if (OnTitleClick)
         OnTitleClick(column);
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::keyPressEvent(QKeyEvent *event)
-{
+try {
     if (m_popupMenu && m_popupMenu->IsShortCut(*event))
         return;
     int key = event->key();
@@ -841,14 +861,18 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent *event)
-{
+try {
     if (!m_popupMenu) {
         QTableView::contextMenuEvent(event);
         return;
     }
     m_popupMenu->Popup(event->globalPos(), this);
     event->accept();
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
 }

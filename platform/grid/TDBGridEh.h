@@ -172,6 +172,9 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
 
 protected:
+    // The overrides that run handlers catch what those raise and report it
+    // (platform/ui/ErrorBoundary.h), so no error unwinds through Qt's frames;
+    // painting reports each error once.
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "platform/ui/TAction.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TActionList.h"
 #include "platform/ui/TImageList.h"
 
@@ -7,7 +8,7 @@ TAction::TAction(QObject *owner) : QAction(owner)
 {
     if (auto *list = qobject_cast<TActionList *>(owner))
         list->add(this);
-    connect(this, &QAction::triggered, this, [this] { Execute(); });
+    connect(this, &QAction::triggered, this, [this] { ErrorBoundary::Run([this] { Execute(); }); });
 }
 
 TAction::~TAction()

@@ -1,5 +1,6 @@
 #include "platform/ui/TActionList.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TImageList.h"
 
@@ -53,7 +54,7 @@ void TActionList::UpdateActions()
     m_updating = true;
     const QList<TAction *> actions = m_actions;
     for (TAction *action : actions)
-        action->Update();
+        ErrorBoundary::RunReportingOnce(action, [action] { action->Update(); });
     m_updating = false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TFormActionLists.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TActionList.h"
 
@@ -143,5 +144,6 @@ bool TFormActionLists::eventFilter(QObject *watched, QEvent *event)
     m_probing = false;
     if (probe.isAccepted())
         return false;
-    return IsShortCut(*key);
+    // A command that failed has used its key all the same.
+    return ErrorBoundary::Run([&] { return IsShortCut(*key); }, true);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/TMenuItem.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 
 TMenuItem::TMenuItem(QObject *owner) : QAction(owner)
@@ -7,7 +8,7 @@ TMenuItem::TMenuItem(QObject *owner) : QAction(owner)
     // The shortcut shown on the item acts only while the menu itself has the keys;
     // elsewhere the owning control or the form dispatch it.
     setShortcutContext(Qt::WidgetShortcut);
-    connect(this, &QAction::triggered, this, &TMenuItem::Click);
+    connect(this, &QAction::triggered, this, [this] { ErrorBoundary::Run([this] { Click(); }); });
 }
 
 TAction *TMenuItem::Action() const

@@ -1,5 +1,6 @@
 #include "platform/ui/TPopupMenu.h"
 
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TMenuItem.h"
 
 #include <QKeyEvent>
@@ -9,7 +10,7 @@ TPopupMenu::TPopupMenu(QWidget *owner) : QMenu(owner)
     setSeparatorsCollapsible(true);
     connect(this, &QMenu::aboutToShow, this, [this] {
         if (OnPopup)
-            OnPopup(this);
+            ErrorBoundary::Run([this] { OnPopup(this); });
     });
 }
 

@@ -2,16 +2,15 @@
 
 #include <QApplication>
 
-// The host's application object. An error that an event handler lets pass (the
-// module catches only what it must) ends that handler, not the program: the
-// host reports it to the user, as the host's error report, and the event loop
-// goes on. Errors are std::exception with a UTF-8 what().
+// The host's application object. It makes the host's error report (a message
+// box, caption "错误") the platform's (platform/ui/ErrorBoundary.h), where the
+// handlers run from Qt events report what they raise. An error that still passes
+// an event handler (the module catches only what it must) ends that handler, not
+// the program: it is reported the same way and the event loop goes on. Errors
+// are std::exception with a UTF-8 what().
 class HostApplication : public QApplication {
 public:
     HostApplication(int &argc, char **argv);
+    ~HostApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
-
-private:
-    void report(const QString &message);
-    bool m_reporting = false;
 };

@@ -10,10 +10,11 @@ void Write(void *block)
         int offset;
         uint32_t colour;
     };
-    static constexpr Slot slots[] = {{OrdinaryRowOffset, OrdinaryRow}, {EvenRowOffset, EvenRow},
-                                     {HighlightedRowOffset, HighlightedRow}, {UnverifiedFontOffset, UnverifiedFont}};
+    using namespace SettingsBlockLayout;
+    static constexpr Slot colours[] = {{OrdinaryRowColour, OrdinaryRow}, {EvenRowColour, EvenRow},
+                                       {HighlightedRowColour, HighlightedRow}, {UnverifiedFontColour, UnverifiedFont}};
     // In the machine's own byte order, as the modules read the block.
-    for (const Slot &slot : slots)
+    for (const Slot &slot : colours)
         std::memcpy(static_cast<char *>(block) + slot.offset, &slot.colour, sizeof slot.colour);
 }
 

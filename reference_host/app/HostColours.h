@@ -1,15 +1,12 @@
 #pragma once
 
+#include "host/HostContract.h"
+
 #include <cstdint>
 
 // The row colours qvhost writes into the host settings block for the modules'
 // grids: 32-bit Windows colour values (0x00BBGGRR) at fixed byte offsets.
 namespace HostColours {
-
-constexpr int OrdinaryRowOffset = 256;
-constexpr int EvenRowOffset = 260;
-constexpr int HighlightedRowOffset = 268;
-constexpr int UnverifiedFontOffset = 308;
 
 constexpr uint32_t Rgb(int r, int g, int b)
 {

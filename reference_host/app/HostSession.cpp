@@ -3,8 +3,8 @@
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/QuitWhenClosed.h"
 
+#include "host/HostContract.h"
 #include "host/TqvfDateTimePicker.h"
-#include "main_window/TFrmXELBO_PLUS.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
 #include "platform/ui/WindowMessage.h"
@@ -35,7 +35,7 @@ void letPendingMessagesRun()
 
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
-      m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), Runtime::SettingsBlockSize)),
+      m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), SettingsBlockLayout::Size)),
       m_database(options.databaseFile),
       m_services(m_database, options.user),
       m_registration(&m_services),
@@ -52,8 +52,7 @@ HostSession::HostSession(const HostOptions &options)
     if (!show)
         throw std::runtime_error(m_module.errorString().toStdString());
     int32_t resultCode = 0;
-    TFrmXELBO_PLUS *window = show(u"", 0, &resultCode);
-    m_window = window;
+    m_window = show(u"", 0, &resultCode);
     if (!m_window)
         throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
 
@@ -65,7 +64,7 @@ HostSession::HostSession(const HostOptions &options)
         picker->SetDateTime(QDateToDateTime(*options.date));
     }
     if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
-        SendMessage(m_window, TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, *fund);
+        SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *fund);
 }
 
 // Like a host that opens on the account set in use, qvhost opens on the user's

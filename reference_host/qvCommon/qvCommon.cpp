@@ -2,6 +2,7 @@
 // business methods "Sys_GetDictionary" and "Sys_GetDatabaseDate".
 
 #include "host/qvCommon.h"
+#include "host/HostContract.h"
 #include "host/qvzoLib.h"
 #include "qvCommon_export.h"
 
@@ -21,7 +22,7 @@ QVCOMMON_EXPORT int32_t QV_STDCALL FillDictionaryToItems(const char16_t *DictNam
     QVariant result;
     QString errorText;
     const QString params = QStringLiteral("<Param DictName=\"%1\"/>").arg(name.toHtmlEscaped());
-    if (BussinessMethod(QStringLiteral("Sys_GetDictionary"), params, result, errorText) < 0)
+    if (BussinessMethod(HostMethod::GetDictionary, params, result, errorText) < 0)
         return -1;
     RecordsetPtr rs = result.value<RecordsetPtr>();
     if (!rs)
@@ -47,7 +48,7 @@ QVCOMMON_EXPORT TDateTime QV_STDCALL GetDatabaseDate()
 {
     QVariant result;
     QString errorText;
-    if (BussinessMethod(QStringLiteral("Sys_GetDatabaseDate"), QStringLiteral("<Param/>"), result, errorText) < 0)
+    if (BussinessMethod(HostMethod::GetDatabaseDate, QStringLiteral("<Param/>"), result, errorText) < 0)
         throw std::runtime_error(("取数据库日期失败: " + errorText).toStdString());
     const QDateTime value = QDateTime::fromString(result.toString().trimmed(), Qt::ISODate);
     if (!value.isValid())

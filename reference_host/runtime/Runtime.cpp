@@ -1,5 +1,6 @@
 #include "reference_host/runtime/Runtime.h"
 
+#include "host/HostContract.h"
 #include "host/qvLib.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ void SetApplicationHandle(int handle)
 
 QString SettingsBlockName()
 {
-    return QStringLiteral("GlobalMemoryVariantOf%1").arg(ApplicationHandle());
+    return SettingsBlockLayout::NamePrefix + QString::number(ApplicationHandle());
 }
 
 QWidget *Application()

@@ -7,8 +7,6 @@ namespace {
 IBusinessProvider *g_provider = nullptr;
 }  // namespace
 
-IBusinessProvider::~IBusinessProvider() = default;
-
 void RegisterBusinessProvider(IBusinessProvider *provider)
 {
     g_provider = provider;

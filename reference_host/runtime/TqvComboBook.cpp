@@ -1,5 +1,6 @@
 #include "host/TqvComboBook.h"
 
+#include "host/HostContract.h"
 #include "host/qvzoLib.h"
 #include "reference_host/runtime/BookListDialog.h"
 
@@ -51,7 +52,7 @@ void TqvComboBook::Refresh()
     QVariant result;
     QString errorText;
     const QString params = QStringLiteral("<Param BookType=\"%1\"/>").arg(m_bookType.toHtmlEscaped());
-    if (BussinessMethod(QStringLiteral("Sys_GetBookRights"), params, result, errorText) < 0) {
+    if (BussinessMethod(HostMethod::GetBookRights, params, result, errorText) < 0) {
         m_lastError = errorText;
         return;
     }

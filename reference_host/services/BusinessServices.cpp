@@ -7,6 +7,7 @@
 #include "reference_host/services/Sql.h"
 #include "reference_host/services/SqlDialect.h"
 
+#include "host/HostContract.h"
 #include "platform/data/AdoXml.h"
 #include "platform/data/Recordset.h"
 
@@ -61,16 +62,16 @@ BusinessServices::BusinessServices(ServiceDatabase &database, const QString &use
     : m_database(database), m_books(database.connection(), userId), m_pool(database.connection(), userId)
 {
     m_handlers = {
-        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), {&BusinessServices::getStockinfo, false}},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), {&BusinessServices::getStockPool, false}},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), {&BusinessServices::insertStockPool, true}},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool"), {&BusinessServices::deleteStockPool, true}},
-        {QStringLiteral("Stock_List"), {&BusinessServices::stockList, false}},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_Export"), {&BusinessServices::exportStockPool, true}},
-        {QStringLiteral("Sys_GetDictionary"), {&BusinessServices::getDictionary, false}},
-        {QStringLiteral("Sys_GetDatabaseDate"), {&BusinessServices::getDatabaseDate, false}},
-        {QStringLiteral("Sys_GetBookRights"), {&BusinessServices::getBookRights, false}},
-        {QStringLiteral("qvXELBO_PLUS_StockPool_GetHistory"), {&BusinessServices::getHistory, false}},
+        {HostMethod::GetStockinfo, {&BusinessServices::getStockinfo, false}},
+        {HostMethod::GetStockPool, {&BusinessServices::getStockPool, false}},
+        {HostMethod::InsertStockPool, {&BusinessServices::insertStockPool, true}},
+        {HostMethod::DeleteStockPool, {&BusinessServices::deleteStockPool, true}},
+        {HostMethod::StockList, {&BusinessServices::stockList, false}},
+        {HostMethod::ExportStockPool, {&BusinessServices::exportStockPool, true}},
+        {HostMethod::GetDictionary, {&BusinessServices::getDictionary, false}},
+        {HostMethod::GetDatabaseDate, {&BusinessServices::getDatabaseDate, false}},
+        {HostMethod::GetBookRights, {&BusinessServices::getBookRights, false}},
+        {HostMethod::GetHistory, {&BusinessServices::getHistory, false}},
     };
 }
 
@@ -112,9 +113,9 @@ BookRights BusinessServices::requireBook(const QString &bookId, Right right) con
             throw EServiceError(QStringLiteral("用户 %1 无权查看账套 %2").arg(m_books.userId(), bookId));
         throw EServiceError(QStringLiteral("账套 %1 不存在").arg(bookId));
     }
-    if (right == Right::Move && !(book->grant & 1))
+    if (right == Right::Move && !HasRight(book->grant, GrantRight::Adjust))
         throw EServiceError(QStringLiteral("用户 %1 无权调整账套 %2（%3）的指数成份股").arg(m_books.userId(), book->id, book->name));
-    if (right == Right::Import && !(book->grantEx & 1))
+    if (right == Right::Import && !HasRight(book->grantEx, GrantExRight::Import))
         throw EServiceError(QStringLiteral("用户 %1 无权向账套 %2（%3）导入指数成份股").arg(m_books.userId(), book->id, book->name));
     return *book;
 }
@@ -129,35 +130,35 @@ qint32 BusinessServices::requireMarket(const ServiceParams &params, const QStrin
 
 int BusinessServices::getStockinfo(const ServiceParams &params, QVariant &result)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
-    const qint32 market = requireMarket(params, QStringLiteral("sclb"));
-    const QVector<PoolSecurity> rows = m_pool.available(book.id, market, params.date(QStringLiteral("ywrq")));
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
+    const qint32 market = requireMarket(params, HostParam::Market);
+    const QVector<PoolSecurity> rows = m_pool.available(book.id, market, params.date(HostParam::BusinessDate));
     result = securitiesXml(rows, false);
     return int(rows.size());
 }
 
 int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
     // The pool is the whole index, whatever market the securities list shows.
-    requireMarket(params, QStringLiteral("sclb"));
-    const QVector<PoolSecurity> rows = m_pool.members(book.id, params.date(QStringLiteral("ywrq")));
+    requireMarket(params, HostParam::Market);
+    const QVector<PoolSecurity> rows = m_pool.members(book.id, params.date(HostParam::BusinessDate));
     result = securitiesXml(rows, true);
     return int(rows.size());
 }
 
 int BusinessServices::insertStockPool(const ServiceParams &params, QVariant &)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::Move);
-    const QDate date = params.date(QStringLiteral("ywrq"));
-    return m_pool.insert(book.id, date, ServiceParams::numberList(params.required(QStringLiteral("zqnm"))));
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::Move);
+    const QDate date = params.date(HostParam::BusinessDate);
+    return m_pool.insert(book.id, date, ServiceParams::numberList(params.required(HostParam::SecurityNumbers)));
 }
 
 int BusinessServices::deleteStockPool(const ServiceParams &params, QVariant &)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::Move);
-    const QDate date = params.date(QStringLiteral("ywrq"));
-    return m_pool.remove(book.id, date, ServiceParams::numberList(params.required(QStringLiteral("zqnm"))));
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::Move);
+    const QDate date = params.date(HostParam::BusinessDate);
+    return m_pool.remove(book.id, date, ServiceParams::numberList(params.required(HostParam::SecurityNumbers)));
 }
 
 int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
@@ -184,8 +185,8 @@ int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
 // list. An import that found nothing would empty the pool; it is refused instead.
 int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("ztbh")), Right::Import);
-    const QDate date = params.date(QStringLiteral("ywrq"));
+    const BookRights book = requireBook(params.text(HostParam::ImportFundID), Right::Import);
+    const QDate date = params.date(HostParam::BusinessDate);
     QVector<qint32> numbers;
     QStringList mismatched;
     int mismatchCount = 0;
@@ -216,7 +217,7 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
 
 int BusinessServices::getDictionary(const ServiceParams &params, QVariant &result)
 {
-    const QString name = params.required(QStringLiteral("DictName"));
+    const QString name = params.required(HostParam::DictName);
     QVector<std::pair<QString, QString>> entries;
     if (name == QStringLiteral("交易市场")) {
         QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT l_sclb, vc_name FROM markets ORDER BY l_order"));
@@ -246,7 +247,7 @@ int BusinessServices::getDatabaseDate(const ServiceParams &, QVariant &result)
 
 int BusinessServices::getBookRights(const ServiceParams &params, QVariant &result)
 {
-    const QString type = params.text(QStringLiteral("BookType"));
+    const QString type = params.text(HostParam::BookType);
     if (!type.isEmpty() && type != QStringLiteral("用户账套") && type != QStringLiteral("基金账套")
         && type != QStringLiteral("管理账套"))
         throw EServiceError(QStringLiteral("账套类型 %1 不存在").arg(type));
@@ -263,9 +264,9 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
 // same right to see it.
 int BusinessServices::getHistory(const ServiceParams &params, QVariant &result)
 {
-    const BookRights book = requireBook(params.text(QStringLiteral("FundID")), Right::See);
-    const std::optional<QDate> from = params.optionalDate(QStringLiteral("ksrq"));
-    const std::optional<QDate> to = params.optionalDate(QStringLiteral("jsrq"));
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
+    const std::optional<QDate> from = params.optionalDate(HostParam::HistoryFrom);
+    const std::optional<QDate> to = params.optionalDate(HostParam::HistoryTo);
     const RecordsetPtr rs = PoolHistory::toRecordset(PoolHistory(m_database.connection()).entries(book.id, from, to));
     result = AdoXml::write(*rs);
     return rs->RecordCount();

@@ -2,7 +2,7 @@
 
 #include "qvservices_export.h"
 
-#include "reference_host/runtime/ServiceGateway.h"
+#include "host/IBusinessProvider.h"
 #include "reference_host/services/AccountBooks.h"
 #include "reference_host/services/StockPool.h"
 

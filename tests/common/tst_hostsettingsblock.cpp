@@ -1,4 +1,5 @@
 #include "common/HostSettingsBlock.h"
+#include "host/HostContract.h"
 #include "platform/os/TSharedMemory.h"
 
 #include <QUuid>
@@ -16,7 +17,7 @@ private slots:
     void opensTheBlockTheHostMade()
     {
         const QString name = freshName();
-        auto host = TSharedMemory::OpenOrCreate(name, HostSettingsBlock::Size);
+        auto host = TSharedMemory::OpenOrCreate(name, SettingsBlockLayout::Size);
         auto *bytes = static_cast<char *>(host->Map());
         const quint32 colours[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00123456};
         const int offsets[] = {256, 260, 268, 308};
@@ -32,7 +33,7 @@ private slots:
         std::memcpy(bytes + 308, &changed, 4);
         QCOMPARE(HostSettingsBlock::ColorAt(308), changed);
         HostSettingsBlock::Unmap();
-        QVERIFY(TSharedMemory::Open(name, HostSettingsBlock::Size));  // still the host's
+        QVERIFY(TSharedMemory::Open(name, SettingsBlockLayout::Size));  // still the host's
     }
 
     void createsAZeroFilledBlockWhenTheHostMadeNone()
@@ -40,7 +41,7 @@ private slots:
         const QString name = freshName();
         HostSettingsBlock::Map(name);
         QVERIFY(HostSettingsBlock::Mapped());
-        auto other = TSharedMemory::Open(name, HostSettingsBlock::Size);
+        auto other = TSharedMemory::Open(name, SettingsBlockLayout::Size);
         QVERIFY(other);
         QCOMPARE(other->Size(), 352);
         const auto *bytes = static_cast<const unsigned char *>(other->Map());

@@ -5,6 +5,7 @@
 // "Sys_GetBookRights", the market dictionary and a fixed database date. Every call is recorded, the
 // module's and the host's apart; a method can be made to fail with a given error text.
 
+#include "host/HostContract.h"
 #include "platform/data/AdoXml.h"
 #include "platform/data/Recordset.h"
 #include "reference_host/runtime/ServiceGateway.h"
@@ -75,24 +76,24 @@ public:
             errorText = Failures.value(method);
             return -1;
         }
-        if (method == QLatin1String("qvXELBO_PLUS_StockPool_GetStockinfo")) {
-            const QString market = attribute(params, QStringLiteral("sclb"));
+        if (method == HostMethod::GetStockinfo) {
+            const QString market = attribute(params, HostParam::Market);
             QVector<Stock> rows;
             for (const Stock &s : Stocks)
-                if (!Pool.contains(s.zqnm) && (market == QLatin1String("0") || QString::number(s.sclb) == market))
+                if (!Pool.contains(s.zqnm) && (market == QString::number(int(MarketCode::All)) || QString::number(s.sclb) == market))
                     rows.append(s);
             result = write(rows, false);
             return 0;
         }
-        if (method == QLatin1String("qvXELBO_PLUS_StockPool_GetStockPool")) {
+        if (method == HostMethod::GetStockPool) {
             QVector<Stock> rows;
             for (int zqnm : Pool)
                 rows.append(stock(zqnm));
             result = write(rows, true);
             return 0;
         }
-        const bool insert = method == QLatin1String("qvXELBO_PLUS_StockPool_InsertStockPool");
-        if (insert || method == QLatin1String("qvXELBO_PLUS_StockPool_DeleteStockPool")) {
+        const bool insert = method == HostMethod::InsertStockPool;
+        if (insert || method == HostMethod::DeleteStockPool) {
             for (int zqnm : keys(params)) {
                 if (insert && !Pool.contains(zqnm))
                     Pool.append(zqnm);
@@ -101,7 +102,7 @@ public:
             }
             return 0;
         }
-        if (method == QLatin1String("Sys_GetBookRights")) {
+        if (method == HostMethod::GetBookRights) {
             const RecordsetPtr rs = Recordset::create({field("vc_bookid", TFieldType::WideString),
                                                        field("vc_bookname", TFieldType::WideString),
                                                        field("l_grant", TFieldType::Integer),
@@ -111,8 +112,8 @@ public:
             result = AdoXml::write(*rs);
             return 0;
         }
-        if (method == QLatin1String("Sys_GetDictionary")
-            && attribute(params, QStringLiteral("DictName")) == QStringLiteral("交易市场")) {
+        if (method == HostMethod::GetDictionary
+            && attribute(params, HostParam::DictName) == QStringLiteral("交易市场")) {
             const RecordsetPtr rs = Recordset::create(
                 {field("vc_key", TFieldType::WideString), field("vc_name", TFieldType::WideString)});
             rs->appendRow({QStringLiteral("1"), QStringLiteral("上海")});
@@ -122,7 +123,7 @@ public:
             result = AdoXml::write(*rs);
             return 0;
         }
-        if (method == QLatin1String("Sys_GetDatabaseDate")) {
+        if (method == HostMethod::GetDatabaseDate) {
             result = DatabaseDate;
             return 0;
         }

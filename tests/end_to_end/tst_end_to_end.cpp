@@ -79,7 +79,7 @@ void tst_EndToEnd::moveThreeInAndOneBack()
     auto *picker = window->findChild<TqvfDateTimePicker *>(QStringLiteral("dtpTzrq"));
     QVERIFY(picker);
     picker->SetDateTime(QDateToDateTime(Day));
-    SendMessage(window.get(), TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, Book.toInt());
+    SendMessage(window.get(), XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, Book.toInt());
     window->resize(1100, 600);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

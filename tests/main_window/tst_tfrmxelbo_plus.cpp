@@ -1,4 +1,5 @@
 #include "main_window/TFrmXELBO_PLUS.h"
+#include "module/qvXELBO_PLUS.h"
 
 #include "constituents/TFramXELBO_PLUS_List.h"
 #include "host/TRepExportExcel.h"
@@ -71,7 +72,7 @@ struct Fixture {
 
     void chooseBook(const QString &id)
     {
-        SendMessage(window.get(), TFrmXELBO_PLUS::SelectBookMessage, TFrmXELBO_PLUS::SelectBookCommand, id.toInt());
+        SendMessage(window.get(), XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, id.toInt());
     }
 
     // The market as a user chooses it.
@@ -268,7 +269,7 @@ void tst_TFrmXELBO_PLUS::selectBookMessage()
 
     Fixture f;
     f.show();
-    SendMessage(f.window.get(), TFrmXELBO_PLUS::SelectBookMessage, wParam, lParam);
+    SendMessage(f.window.get(), XelboPlusMessage::SelectBook, wParam, lParam);
     QCOMPARE(f.part<TqvComboBook>("cbztbh")->BookID(), bookId);
     // Choosing a set reloads the page with it.
     QCOMPARE(f.page()->FundID(), bookId);

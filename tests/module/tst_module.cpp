@@ -22,6 +22,16 @@ bool probeCallback(void *data, QString &params)
     params = QStringLiteral("<param FundID=\"001\"/>");
     return true;
 }
+
+// The page behind the widget an export hands over, or null. This test links none
+// of the module's code, so the class is told by its meta-object's name, not by
+// qobject_cast.
+TFramXELBO_PLUS_List *asPage(QWidget *widget)
+{
+    if (!widget || qstrcmp(widget->metaObject()->className(), "TFramXELBO_PLUS_List") != 0)
+        return nullptr;
+    return static_cast<TFramXELBO_PLUS_List *>(widget);
+}
 }  // namespace
 
 class tst_Module : public QObject {
@@ -125,8 +135,8 @@ private slots:
     {
         freshBlockName();
         load();
-        QWidget *first = reinterpret_cast<QWidget *>(showWindow(u"ignored", 42, nullptr));
-        QWidget *second = reinterpret_cast<QWidget *>(showWindow(nullptr, 0, nullptr));
+        QWidget *first = showWindow(u"ignored", 42, nullptr);
+        QWidget *second = showWindow(nullptr, 0, nullptr);
         QVERIFY(first && second && first != second);
         QCOMPARE(first->parentWidget(), Runtime::Application());
         QVERIFY(first->isWindow());
@@ -143,8 +153,8 @@ private slots:
         QWidget container;
         container.resize(400, 300);
         CallbackProbe probe;
-        auto *a = showList(&container, 1, &probeCallback, &probe);
-        auto *b = showList(&container, 2, &probeCallback, &probe);
+        auto *a = asPage(showList(&container, 1, &probeCallback, &probe));
+        auto *b = asPage(showList(&container, 2, &probeCallback, &probe));
         QVERIFY(a && b && a != b);
         for (TFramXELBO_PLUS_List *frame : {a, b}) {
             QCOMPARE(frame->parentWidget(), &container);
@@ -167,7 +177,8 @@ private slots:
         freshBlockName();
         load();
         QWidget container;
-        auto *frame = showList(&container, 0, nullptr, nullptr);
+        auto *frame = asPage(showList(&container, 0, nullptr, nullptr));
+        QVERIFY(frame);
         QVERIFY(!frame->OnGetParams().assigned());
         delete frame;
     }
