@@ -2,9 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <stdexcept>
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
@@ -15,8 +13,6 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin)."),
                                   QStringLiteral("id"), QStringLiteral("admin"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Business database file (created when missing)."),
-                                QStringLiteral("file"));
     const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start (default: the first fund account set of the user)."),
                                   QStringLiteral("id"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
@@ -24,7 +20,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Render the loaded window into <file> (PNG) and exit."),
                                         QStringLiteral("file"));
-    parser.addOptions({user, db, fund, date, screenshot});
+    parser.addOptions({user, fund, date, screenshot});
+    DatabaseOptions::declare(parser);
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
     if (parser.isSet(helpOption)) {
@@ -43,13 +40,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
 
     HostOptions options;
     options.user = parser.value(user);
-    options.databaseFile = parser.value(db);
-    if (options.databaseFile.isEmpty()) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            throw std::runtime_error("no data folder for the business database; name one with --db FILE");
-        options.databaseFile = QDir(folder).filePath(QStringLiteral("qvhost.db"));
-    }
+    options.database = DatabaseOptions::read(parser);
     if (parser.isSet(fund)) {
         // The host chooses an account set by message, which carries the id as a number.
         static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));

@@ -36,11 +36,12 @@ void letPendingMessagesRun()
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
       m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), SettingsBlockLayout::Size)),
-      m_database(options.databaseFile),
+      m_database(options.database.address, options.database.seed()),
       m_services(m_database, options.user),
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    options.database.reportOpened(m_database);
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
     if (!options.screenshotFile.isEmpty())

@@ -201,6 +201,28 @@ void ServiceDatabase::openServer(Seed seed)
         throw EServiceError(QStringLiteral("连接数据库服务器失败（%1）").arg(m_db.lastError().databaseText().trimmed()));
     SqlDialect::configure(m_db);
     migrate(seed, true);
+    if (seed == Seed::Demo && !m_seeded)
+        seedIfEmpty();
+}
+
+// A shared database whose schema was made by a start without the demo data may
+// still be given it: nothing of anyone's is in it.
+void ServiceDatabase::seedIfEmpty()
+{
+    const auto holdsData = [this] {
+        QSqlQuery rows = Sql::run(m_db, QStringLiteral("SELECT (SELECT COUNT(*) FROM markets) + (SELECT COUNT(*) FROM securities)"
+                                                       " + (SELECT COUNT(*) FROM users) + (SELECT COUNT(*) FROM books)"));
+        return rows.next() && rows.value(0).toLongLong() > 0;
+    };
+    if (holdsData())
+        return;
+    Sql::Transaction transaction(m_db, Sql::Transaction::Mode::Write);
+    SqlDialect::lockSchema(m_db);
+    if (holdsData())
+        return;
+    DemoData::seed(m_db);
+    transaction.commit();
+    m_seeded = true;
 }
 
 void ServiceDatabase::close()
@@ -252,4 +274,5 @@ void ServiceDatabase::migrate(Seed seed, bool mayCreate)
     SqlDialect::setSchemaVersion(m_db, schemaVersion());
     transaction.commit();
     m_created = version == 0;
+    m_seeded = version == 0 && seed == Seed::Demo;
 }

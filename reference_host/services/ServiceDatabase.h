@@ -15,7 +15,7 @@ public:
     enum class Seed { Demo, None };
 
     // Opens the database; Seed::Demo fills it with the demo data when this open
-    // creates it. An SQLite file is created (owner-only) when it does not exist;
+    // creates it, or, on PostgreSQL, finds our schema without any data. An SQLite file is created (owner-only) when it does not exist;
     // an existing one must be ours: a file that is empty, not a database,
     // another program's database, damaged, or written by a newer schema is
     // refused and left exactly as it was. A PostgreSQL database must exist; ours
@@ -33,8 +33,10 @@ public:
 
     QSqlDatabase connection() const { return m_db; }
     const DatabaseAddress &address() const { return m_address; }
-    // This open created the schema (and the demo data, when asked for).
+    // This open created the schema.
     bool created() const { return m_created; }
+    // This open filled the database with the demo data.
+    bool seeded() const { return m_seeded; }
     // Changes are refused: the file or its folder may not be written.
     bool readOnly() const { return m_readOnly; }
     static int schemaVersion();
@@ -43,6 +45,7 @@ private:
     void openFile(Seed seed);
     void openServer(Seed seed);
     void migrate(Seed seed, bool mayCreate);
+    void seedIfEmpty();
     void close();
     void forgetCreatedFile();
 
@@ -50,5 +53,6 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_created = false;
+    bool m_seeded = false;
     bool m_readOnly = false;
 };

@@ -1,6 +1,7 @@
 #include "reference_host/app/HostOptions.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 class tst_HostOptions : public QObject {
     Q_OBJECT
@@ -9,6 +10,8 @@ private slots:
     void parse_data();
     void parse();
     void defaultDatabaseInDataFolder();
+    void databaseOptions_data();
+    void databaseOptions();
 };
 
 void tst_HostOptions::initTestCase()
@@ -42,7 +45,7 @@ void tst_HostOptions::parse()
     try {
         const std::optional<HostOptions> options = HostOptions::parse(arguments);
         QVERIFY(options);
-        const QString got = QStringList{options->user, options->databaseFile,
+        const QString got = QStringList{options->user, options->database.address.name(),
                                         options->fund ? QString::number(*options->fund) : QString(),
                                         options->date ? options->date->toString(Qt::ISODate) : QString(),
                                         options->screenshotFile}
@@ -54,14 +57,60 @@ void tst_HostOptions::parse()
     }
 }
 
+// The folder of the books is the user's alone, whatever the umask.
 void tst_HostOptions::defaultDatabaseInDataFolder()
 {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(folder).removeRecursively();
+    const mode_t previous = ::umask(0);
     const std::optional<HostOptions> options = HostOptions::parse({QStringLiteral("qvhost")});
+    ::umask(previous);
     QVERIFY(options);
     QCOMPARE(options->user, QStringLiteral("admin"));
-    QCOMPARE(QFileInfo(options->databaseFile).absolutePath(),
-             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    QVERIFY(QFileInfo(QFileInfo(options->databaseFile).absolutePath()).isDir());
+    QCOMPARE(options->database.address.engine(), DatabaseAddress::Engine::SQLite);
+    QCOMPARE(QFileInfo(options->database.address.name()).absolutePath(), folder);
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QFile::permissions(folder) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void tst_HostOptions::databaseOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");  // "address|demo|history|from|to", or "!" + part of the error
+    QTest::newRow("server") << QStringList{"--db", "postgresql://acct@db.example:6543/books"}
+                            << "postgresql://acct@db.example:6543/books|0|0||";
+    QTest::newRow("server with demo") << QStringList{"--db", "postgresql://acct@db/books", "--demo"}
+                                      << "postgresql://acct@db:5432/books|1|0||";
+    QTest::newRow("password on the command line") << QStringList{"--db", "postgresql://acct:secret@db/books"} << "!PGPASSWORD";
+    QTest::newRow("demo with a file") << QStringList{"--db", "a.db", "--demo"} << "!--demo";
+    QTest::newRow("history") << QStringList{"--db", "a.db", "--history", "--fund", "1"} << "a.db|0|1||";
+    QTest::newRow("history of dates") << QStringList{"--db", "a.db", "--history", "--fund", "1", "--from", "2024-01-01", "--to", "2024-12-31"}
+                                      << "a.db|0|1|2024-01-01|2024-12-31";
+    QTest::newRow("history without an account set") << QStringList{"--db", "a.db", "--history"} << "!--fund";
+    QTest::newRow("dates without history") << QStringList{"--db", "a.db", "--from", "2024-01-01"} << "!--history";
+    QTest::newRow("bad date") << QStringList{"--db", "a.db", "--history", "--fund", "1", "--to", "2024-13-01"} << "!--to";
+}
+
+void tst_HostOptions::databaseOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    arguments.prepend(QStringLiteral("qvhost"));
+    try {
+        const std::optional<HostOptions> options = HostOptions::parse(arguments);
+        QVERIFY(options);
+        const DatabaseOptions &db = options->database;
+        const QString got = QStringList{db.address.displayName(), QString::number(db.demo), QString::number(db.history),
+                                        db.from ? db.from->toString(Qt::ISODate) : QString(),
+                                        db.to ? db.to->toString(Qt::ISODate) : QString()}
+                                .join(u'|');
+        QCOMPARE(got, expected);
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(expected.startsWith(u'!'), error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(expected.mid(1)), error.what());
+        QVERIFY2(!QString::fromUtf8(error.what()).contains(QStringLiteral("secret")), error.what());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_HostOptions)

@@ -1,3 +1,5 @@
+#include "tests/reference_host/services/TestDatabases.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
@@ -10,11 +12,15 @@ private slots:
     void screenshotOfTheLoadedScreen();
     void refusedStarts_data();
     void refusedStarts();
+    void historyAsCsv_data();
+    void historyAsCsv();
+    void onPostgreSql();
 
 private:
     struct Run {
         int exitCode = -1;
         QString errors;
+        QByteArray output;
     };
     Run run(const QStringList &arguments);
 };
@@ -35,6 +41,7 @@ tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments)
         return result;
     result.exitCode = process.exitCode();
     result.errors = QString::fromUtf8(process.readAllStandardError());
+    result.output = process.readAllStandardOutput();
     return result;
 }
 
@@ -46,8 +53,10 @@ void tst_Qvhost::screenshotOfTheLoadedScreen()
                             QStringLiteral("3"), QStringLiteral("--date"), QStringLiteral("2024-12-16"),
                             QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, 0);
-    // Nothing was reported to the user on the way (the unattended prompter writes "qvhost: [caption] text").
-    QVERIFY2(!result.errors.contains(QStringLiteral("qvhost:")), qPrintable(result.errors));
+    // Nothing was reported to the user on the way (the unattended prompter writes "qvhost: [caption] text"),
+    // but that the new file got the demo data.
+    QVERIFY2(!result.errors.contains(QStringLiteral("qvhost: [")), qPrintable(result.errors));
+    QVERIFY2(result.errors.contains(QStringLiteral("演示数据")), qPrintable(result.errors));
     QImage image(shot);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 600 && image.height() > 300);
@@ -73,6 +82,79 @@ void tst_Qvhost::refusedStarts()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
+}
+
+void tst_Qvhost::historyAsCsv_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");  // the lines that follow the title, each cut after its 6th field; or the error
+    const QString first = QStringLiteral("2024-06-17,导入");
+    QTest::newRow("one account set") << QStringList{"--fund", "3"} << 0 << QStringList(13, QStringLiteral("3,2024-12-16,导入"));
+    QTest::newRow("a date range") << QStringList{"--fund", "1", "--from", "2024-12-01", "--to", "2024-12-31"} << 0
+                                  << QStringList(7, QStringLiteral("1,2024-12-16,导入"));
+    QTest::newRow("nothing yet") << QStringList{"--fund", "2"} << 0 << QStringList();
+    QTest::newRow("a set the viewer does not see") << QStringList{"--fund", "5", "--user", "viewer"} << 1
+                                                   << QStringList{"无权"};
+}
+
+// The auditor's report: one CSV line per security that each change took in or out.
+void tst_Qvhost::historyAsCsv()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("host.db"));
+    const Run created = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("s.png"))});
+    QCOMPARE(created.exitCode, 0);
+    const Run result = run(arguments + QStringList{"--db", db, "--history"});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(result.errors.contains(lines.first()), qPrintable(result.errors));
+        QVERIFY(result.output.isEmpty());
+        return;
+    }
+    QVERIFY(result.output.startsWith("\xEF\xBB\xBF"));
+    QStringList rows = QString::fromUtf8(result.output.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(rows.takeLast(), QString());
+    QCOMPARE(rows.takeFirst(), QStringLiteral("流水号,操作时间(UTC),操作员,账套,调整日期,操作,调入调出,证券内码,证券代码,证券名称,交易市场"));
+    QStringList cut;
+    for (const QString &row : rows) {
+        const QStringList fields = row.split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 11);
+        QCOMPARE(fields[2], QStringLiteral("admin"));
+        cut.append(fields.mid(3, 3).join(QLatin1Char(',')));
+    }
+    QCOMPARE(cut, lines);
+}
+
+// qvhost on a PostgreSQL database: the first start with --demo fills it, the
+// screen loads, and the history is the same report. Runs as tst_qvhost_postgresql.
+void tst_Qvhost::onPostgreSql()
+{
+    if (qEnvironmentVariable("QV_TEST_ENGINE") != QStringLiteral("postgresql"))
+        QSKIP("runs on the PostgreSQL test server, as tst_qvhost_postgresql");
+    TestDatabases databases;
+    if (!databases.problem().isEmpty())
+        QFAIL(qPrintable(databases.problem()));
+    const QString url = databases.fresh().displayName();
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    const QStringList start = {QStringLiteral("--db"), url, QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--screenshot"), shot};
+    const Run without = run(start);
+    QCOMPARE(without.exitCode, 1);
+    QVERIFY2(without.errors.contains(QStringLiteral("admin")), qPrintable(without.errors));
+    const Run first = run(start + QStringList{"--demo"});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.errors));
+    QVERIFY2(first.errors.contains(QStringLiteral("演示数据")), qPrintable(first.errors));
+    QVERIFY(!QImage(shot).isNull());
+    const Run again = run(start + QStringList{"--demo"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.errors.contains(QStringLiteral("未填入演示数据")), qPrintable(again.errors));
+    const Run history = run({QStringLiteral("--db"), url, QStringLiteral("--history"), QStringLiteral("--fund"), QStringLiteral("3")});
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(history.output).count(QStringLiteral(",3,2024-12-16,导入,调入,")), 13);
 }
 
 QTEST_GUILESS_MAIN(tst_Qvhost)

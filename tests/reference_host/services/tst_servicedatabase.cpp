@@ -127,7 +127,7 @@ bool tst_ServiceDatabase::needsFiles()
 void tst_ServiceDatabase::demoSeed()
 {
     const ServiceDatabase db(m_databases.fresh());
-    QVERIFY(db.created());
+    QVERIFY(db.created() && db.seeded());
     QCOMPARE(rows(db, QStringLiteral("SELECT l_sclb, vc_name FROM markets ORDER BY l_order")),
              QStringLiteral("1:上海 2:深圳 44:沪港通 30:深港通"));
     // A few thousand stocks in every market, well-known names among them.
@@ -171,19 +171,29 @@ void tst_ServiceDatabase::reopenKeepsData()
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM pool_members")).toInt(), 0);
 }
 
-// The demo data goes only into a database that this open creates, and only when asked for.
+// The demo data goes only into a database that this open creates, and only when
+// asked for; on a server also into our schema that holds no data yet.
 void tst_ServiceDatabase::demoOnlyWhenCreated()
 {
     const DatabaseAddress address = m_databases.fresh();
     {
         const ServiceDatabase db(address, ServiceDatabase::Seed::None);
         QVERIFY(db.created());
+        QVERIFY(!db.seeded());
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM securities")).toInt(), 0);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM pool_history")).toInt(), 0);
     }
-    const ServiceDatabase again(address, ServiceDatabase::Seed::Demo);
-    QVERIFY(!again.created());
-    QCOMPARE(scalar(again, QStringLiteral("SELECT COUNT(*) FROM securities")).toInt(), 0);
+    int securities = 0;
+    {
+        const ServiceDatabase again(address, ServiceDatabase::Seed::Demo);
+        QVERIFY(!again.created());
+        QCOMPARE(again.seeded(), m_databases.postgresql());
+        securities = scalar(again, QStringLiteral("SELECT COUNT(*) FROM securities")).toInt();
+        QCOMPARE(securities > 0, m_databases.postgresql());
+    }
+    const ServiceDatabase third(address, ServiceDatabase::Seed::Demo);
+    QVERIFY(!third.seeded());
+    QCOMPARE(scalar(third, QStringLiteral("SELECT COUNT(*) FROM securities")).toInt(), securities);
 }
 
 void tst_ServiceDatabase::opensWhileAnotherHostWrites()
