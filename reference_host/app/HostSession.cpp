@@ -1,9 +1,11 @@
 #include "reference_host/app/HostSession.h"
 
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/PoolHistoryDialog.h"
 #include "reference_host/app/QuitWhenClosed.h"
 
 #include "host/HostContract.h"
+#include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
@@ -66,6 +68,7 @@ HostSession::HostSession(const HostOptions &options)
     }
     if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
         SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *fund);
+    PoolHistoryDialog::offerOn(m_window, m_services, m_services.books().visible(QStringLiteral("基金账套")));
 }
 
 // Like a host that opens on the account set in use, qvhost opens on the user's
@@ -102,6 +105,9 @@ int HostSession::run()
 {
     m_window->show();
     letPendingMessagesRun();
+    if (m_database.readOnly())
+        qvMsgBox(m_window, QStringLiteral("数据库 %1 是只读的：可以查看，但不能保存修改。").arg(m_database.address().displayName()),
+                 QStringLiteral("只读数据库"), 64);
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
     new QuitWhenClosed(m_window);
