@@ -83,8 +83,11 @@ ServiceDatabase::Seed DatabaseOptions::seed() const
 void DatabaseOptions::reportOpened(const ServiceDatabase &database) const
 {
     const QString name = database.address().displayName();
-    if (database.seeded())
-        fprintf(stderr, "qvhost: %s数据库 %s，并填入了演示数据\n", database.created() ? "新建了" : "在空的", qPrintable(name));
+    const bool file = database.address().engine() == DatabaseAddress::Engine::SQLite;
+    if (database.seeded() && file)
+        fprintf(stderr, "qvhost: 数据库文件 %s 不存在，已新建并填入了演示数据\n", qPrintable(name));
+    else if (database.seeded())
+        fprintf(stderr, "qvhost: 在数据库 %s 中填入了演示数据\n", qPrintable(name));
     else if (database.created())
         fprintf(stderr, "qvhost: 在数据库 %s 中建立了业务表，尚无数据\n", qPrintable(name));
     else if (demo)
