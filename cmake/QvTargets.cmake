@@ -6,7 +6,7 @@ set(QV_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Shared 
 # qv_shared_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A shared library with hidden visibility and a generated <target>_export.h
 # (macro <TARGET>_EXPORT); headers are included from the source root, e.g.
-# "platform/data/Recordset.h".
+# "platform/data/Recordset.h". Installed with the program.
 function(qv_shared_library target)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${target} SHARED ${ARG_SOURCES})
@@ -14,6 +14,7 @@ function(qv_shared_library target)
         EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${target}_export.h)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    qv_install_library(${target})
 endfunction()
 
 # qv_static_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

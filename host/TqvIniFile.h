@@ -25,6 +25,10 @@ public:
 //   and the blanks around it kept as written), a new key after the last key of
 //   its section, a new section at the end. Every other byte of the file (comments, blank
 //   lines, order, line endings, a UTF-8 byte-order mark) stays as it was.
+// - a line ends in CR LF, LF or a CR alone; a file created by a write, or one
+//   without any line ending yet, gets CR LF, as Windows writes them, so that
+//   the file reads the same on both systems.
+// - the default of a missing key is given back without its trailing blanks.
 // - text is UTF-8 (the system's 8-bit code page here).
 // A missing file reads as empty and is created by the first write.
 class QVRUNTIME_EXPORT TqvIniFile {

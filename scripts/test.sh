@@ -5,4 +5,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+status=0
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+# a suite that skips itself as a whole (the third-party workbooks not beside the clone) says why
+grep -h "^SKIP   : .*::initTestCase()" Testing/Temporary/LastTest.log || true
+exit $status

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <variant>
 
 namespace AdoXml {
 
@@ -93,17 +94,21 @@ struct ColumnDecl {
         def.nullable = nullable.value_or(mayBeNull.value_or(true));
         const QString t = dtType.toLower();
         const QString db = dbType.toLower();
-        auto integer = [&](TFieldType type) { return autoIncrement ? TFieldType::AutoInc : type; };
-        if (t == u"i1" || t == u"ui1" || t == u"i2") {
-            def.type = integer(TFieldType::SmallInt);
-        } else if (t == u"int" || t == u"i4" || t == u"ui2") {
-            def.type = integer(TFieldType::Integer);
-        } else if (t == u"i8" || t == u"ui4" || t == u"ui8") {
-            def.type = integer(TFieldType::LargeInt);
+        static const struct {
+            const char16_t *name;
+            TFieldType type;
+        } integers[] = {{u"i1", TFieldType::ShortInt}, {u"ui1", TFieldType::Byte}, {u"i2", TFieldType::SmallInt},
+                        {u"ui2", TFieldType::Word}, {u"int", TFieldType::Integer}, {u"i4", TFieldType::Integer},
+                        {u"ui4", TFieldType::LongWord}, {u"i8", TFieldType::LargeInt}, {u"ui8", TFieldType::LargeUInt}};
+        const auto integer = std::find_if(std::begin(integers), std::end(integers),
+                                          [&](const auto &i) { return t == QStringView(i.name); });
+        if (integer != std::end(integers)) {
+            // Only a 32-bit column counts up by itself in our recordsets.
+            def.type = autoIncrement && integer->type == TFieldType::Integer ? TFieldType::AutoInc : integer->type;
         } else if (t == u"float" || t == u"r8" || t == u"r4") {
             def.type = TFieldType::Float;
         } else if ((t == u"number" && db == u"currency") || t == u"fixed.14.4") {
-            def.type = TFieldType::BCD;
+            def.type = TFieldType::Currency;
             def.precision = 19;
             def.numericScale = 4;
         } else if (t == u"number") {
@@ -129,7 +134,7 @@ struct ColumnDecl {
 class Reader {
 public:
     template <typename Input>
-    explicit Reader(const Input &input) : m_xml(input) {}
+    explicit Reader(const Input &input) : m_xml(input), m_input(input) {}
 
     RecordsetPtr read()
     {
@@ -147,7 +152,7 @@ public:
             }
         }
         if (m_xml.hasError())
-            fail(m_xml.errorString());
+            failNotWellFormed();
         if (!m_rs)
             fail(QStringLiteral("no s:Schema"));
         m_rs->MoveFirst();
@@ -209,7 +214,7 @@ private:
             }
         }
         if (m_xml.hasError())
-            fail(m_xml.errorString());
+            failNotWellFormed();
         if (!haveRowType)
             fail(QStringLiteral("the schema has no s:ElementType"));
         for (ColumnDecl &c : columns) {
@@ -234,26 +239,57 @@ private:
             m_xmlNames.append(c.xmlName);
         }
         m_rs = Recordset::create(defs);
-        m_row.resize(defs.size());
     }
 
+    // Rows stand alone, in rs:insert or, changed, in rs:update; those of rs:delete
+    // are gone. All become rows in document order.
     void readData()
     {
         while (m_xml.readNextStartElement()) {
             if (isRow()) {
-                readRow();
+                appendRow(readRow(nullptr));
             } else if (at(RowsetNs, u"insert")) {
                 while (m_xml.readNextStartElement()) {
                     if (isRow())
-                        readRow();
+                        appendRow(readRow(nullptr));
                     else
                         m_xml.skipCurrentElement();
                 }
+            } else if (at(RowsetNs, u"update")) {
+                readUpdate();
             } else {
-                // rs:update, rs:delete and anything unknown
+                // rs:delete and anything unknown
                 m_xml.skipCurrentElement();
             }
         }
+    }
+
+    // Each rs:original row, with the attributes of the row after it laid over it.
+    // An original that no changed row follows is a row as it stands; so is a
+    // changed row without an original.
+    void readUpdate()
+    {
+        std::optional<QVector<QVariant>> original;
+        while (m_xml.readNextStartElement()) {
+            if (at(RowsetNs, u"original")) {
+                if (original)
+                    appendRow(*original);
+                original.reset();
+                while (m_xml.readNextStartElement()) {
+                    if (isRow() && !original)
+                        original = readRow(nullptr);
+                    else
+                        m_xml.skipCurrentElement();
+                }
+            } else if (isRow()) {
+                appendRow(readRow(original ? &*original : nullptr));
+                original.reset();
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        if (original)
+            appendRow(*original);
     }
 
     bool isRow() const { return m_xml.name() == m_rowName && m_xml.namespaceUri() == m_rowNamespace; }
@@ -272,12 +308,16 @@ private:
         return -1;
     }
 
-    void readRow()
+    // The values of the row element at the reader, over those of base (all Null
+    // without one); rs:forcenull names the columns of base made Null.
+    QVector<QVariant> readRow(const QVector<QVariant> *base)
     {
-        std::fill(m_row.begin(), m_row.end(), QVariant());
+        QVector<QVariant> row = base ? *base : QVector<QVariant>(m_xmlNames.size());
         if (!m_xmlNames.isEmpty()) {
             m_hint = 0;
             const QXmlStreamAttributes attributes = m_xml.attributes();
+            if (base)
+                forceNull(attributes, row);
             for (const QXmlStreamAttribute &a : attributes) {
                 if (!a.namespaceUri().isEmpty())
                     continue;
@@ -286,21 +326,62 @@ private:
                     continue;
                 bool ok = false;
                 const FieldDef &def = m_rs->field(c);
-                m_row[c] = FieldValue::fromText(a.value(), def.type, &ok);
+                row[c] = FieldValue::fromText(a.value(), def.type, &ok);
                 if (!ok)
                     fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(a.value().toString(), def.name));
             }
         }
-        m_rs->appendRow(m_row);
         m_xml.skipCurrentElement();
+        return row;
+    }
+
+    // Only a changed row can make a value Null; one given beside it still counts.
+    void forceNull(const QXmlStreamAttributes &attributes, QVector<QVariant> &row) const
+    {
+        for (const QXmlStreamAttribute &a : attributes) {
+            if (a.name() != u"forcenull" || !inNamespace(a.namespaceUri(), RowsetNs))
+                continue;
+            for (const QStringView name : a.value().split(u' ', Qt::SkipEmptyParts)) {
+                const int c = m_xmlNames.indexOf(name);
+                if (c >= 0)
+                    row[c] = QVariant();
+            }
+        }
+    }
+
+    void appendRow(const QVector<QVariant> &row) { m_rs->appendRow(row); }
+
+    // A raw control character is what ADO itself writes into values now and then;
+    // the parser's own words for it do not show what is wrong.
+    [[noreturn]] void failNotWellFormed() const
+    {
+        const auto scan = [](const auto &text, auto codeAt) {
+            qsizetype line = 1;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const uint c = codeAt(text, i);
+                if (c == '\n')
+                    ++line;
+                else if (c < 0x20 && c != '\t' && c != '\r')
+                    return std::optional<std::pair<qsizetype, uint>>({line, c});
+            }
+            return std::optional<std::pair<qsizetype, uint>>();
+        };
+        const auto control = std::holds_alternative<QStringView>(m_input)
+            ? scan(std::get<QStringView>(m_input), [](QStringView t, qsizetype i) { return uint(t[i].unicode()); })
+            : scan(std::get<QByteArrayView>(m_input), [](QByteArrayView t, qsizetype i) { return uint(uchar(t[i])); });
+        if (!control)
+            fail(m_xml.errorString());
+        throw EDatabaseError(QStringLiteral("ADO XML, line %1: the control character U+%2 cannot stand in XML")
+                                 .arg(control->first)
+                                 .arg(control->second, 4, 16, QLatin1Char('0')));
     }
 
     QXmlStreamReader m_xml;
+    std::variant<QStringView, QByteArrayView> m_input;
     RecordsetPtr m_rs;
     QStringList m_xmlNames;
     QString m_rowName;
     QString m_rowNamespace;
-    QVector<QVariant> m_row;
     int m_hint = 0;
 };
 
@@ -347,9 +428,14 @@ QString typeName(const FieldDef &f, QString *dbType)
     switch (f.type) {
     case TFieldType::String: *dbType = QStringLiteral("str"); return QStringLiteral("string");
     case TFieldType::WideString: return QStringLiteral("string");
+    case TFieldType::ShortInt: return QStringLiteral("i1");
+    case TFieldType::Byte: return QStringLiteral("ui1");
     case TFieldType::SmallInt: return QStringLiteral("i2");
+    case TFieldType::Word: return QStringLiteral("ui2");
     case TFieldType::Integer: case TFieldType::AutoInc: return QStringLiteral("int");
+    case TFieldType::LongWord: return QStringLiteral("ui4");
     case TFieldType::LargeInt: return QStringLiteral("i8");
+    case TFieldType::LargeUInt: return QStringLiteral("ui8");
     case TFieldType::Float: return QStringLiteral("float");
     case TFieldType::Currency: *dbType = QStringLiteral("currency"); return QStringLiteral("number");
     case TFieldType::BCD: case TFieldType::FMTBCD: *dbType = QStringLiteral("numeric"); return QStringLiteral("number");

@@ -8,19 +8,22 @@
 // ADO's persisted XML (rowset schema, see ADO_NOTES): reading and writing.
 namespace AdoXml {
 
-// Reads a whole document into a new recordset (rows of rs:data and rs:insert, in
-// document order). Throws EDatabaseError with a readable message on malformed XML
-// or a schema it cannot read. Streams with QXmlStreamReader: 100,000 rows well
-// under a second.
+// Reads a whole document into a new recordset: the rows of rs:data, of rs:insert
+// and the changed rows of rs:update (the rs:original row with the changed
+// attributes and rs:forcenull laid over it), in document order; rows of rs:delete
+// are left out. Throws EDatabaseError with a readable message on malformed XML
+// (raw control characters in a value included: XML cannot carry them, and no
+// guess at what they stood for is better than a refusal) or a schema it cannot
+// read. Streams with QXmlStreamReader: 100,000 rows well under a second.
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QString &xml);
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QByteArray &utf8Xml);
 
 // Writes the visible rows of rs in its current sort order (all rows when no
 // filter) with the full schema; reading the text back gives an equal recordset.
 // Columns whose names are no XML names are written as c<index> with rs:name.
-// The one type that does not come back as itself is Currency: it is written as
-// ADO writes currency (number, rs:dbtype currency) and reads back as BCD with
-// precision 19 and NumericScale 4, as ADO's own currency columns do.
+// Currency is written as ADO writes it (number, rs:dbtype currency) and reads
+// back as Currency with precision 19 and NumericScale 4; decimals are written
+// with every digit they hold.
 // Date-times are written in local time, without zone. Control characters that
 // XML 1.0 cannot carry (all below U+0020 but tab, line feed and carriage return)
 // are left out of texts.

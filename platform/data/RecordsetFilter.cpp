@@ -170,9 +170,10 @@ private:
         bool ok = false;
         c.literal = FieldValue::fromText(value.text, c.type, &ok);
         if (!ok && c.domain == FieldValue::Domain::Integer) {
-            // A fraction compared with a whole-number field compares as a real.
-            c.literal = FieldValue::fromText(value.text, TFieldType::Float, &ok);
-            c.domain = FieldValue::Domain::Real;
+            // A fraction, or a number beyond the field's width, compared with a
+            // whole-number field compares exactly as a decimal.
+            c.literal = FieldValue::fromText(value.text, TFieldType::FMTBCD, &ok);
+            c.domain = FieldValue::Domain::Decimal;
         }
         // "nan" and "inf" read as numbers, but compare equal to everything or to nothing.
         if (ok && c.domain == FieldValue::Domain::Real && !std::isfinite(c.literal.toDouble()))

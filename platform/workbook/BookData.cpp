@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace {
 
 const QHash<int, QString> &builtins()
@@ -172,6 +174,12 @@ int BookData::xfWithFormat(int base, const QString &code)
 
 void BookData::storeRead(SheetData &sheet, int row, int column, Cell cell)
 {
+    // Only damage puts NaN or an infinity into a number: what a calculation
+    // giving one shows, and what is written back, is the error.
+    if (cell.kind == Cell::Kind::Number && !std::isfinite(cell.number)) {
+        cell.kind = Cell::Kind::Error;
+        cell.text = QStringLiteral("#NUM!");
+    }
     auto [it, added] = sheet.cells.insert_or_assign(SheetData::key(row, column), std::move(cell));
     Q_UNUSED(it);
     if (added && ++readCells > maxReadCells)

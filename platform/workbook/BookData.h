@@ -79,7 +79,8 @@ struct BookData {
     static constexpr std::size_t maxReadCells = 2000000;
     std::size_t readCells = 0;
 
-    // Stores a cell read from the file; throws EWorkbookError past maxReadCells.
+    // Stores a cell read from the file, a number that is not finite as the
+    // error #NUM!; throws EWorkbookError past maxReadCells.
     void storeRead(SheetData &sheet, int row, int column, Cell cell);
 
     // Number format text of a cell format.

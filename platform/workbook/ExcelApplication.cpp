@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -112,6 +113,9 @@ void Range::SetValue(const QVariant &value)
                 c.number = value.toDouble(&ok);
                 if (!ok)
                     throw EWorkbookError(QStringLiteral("不能写入单元格的值类型: %1").arg(QString::fromLatin1(value.typeName())));
+                // a cell holds finite numbers only; neither kind of file could store another
+                if (!std::isfinite(c.number))
+                    throw EWorkbookError(QStringLiteral("单元格不能存放非有限的数值 (%1)").arg(c.number));
                 c.kind = Cell::Kind::Number;
             }
             c.xf = xf;
@@ -275,6 +279,16 @@ Range Worksheet::UsedRange()
         right = std::max(right, SheetData::columnOf(kv.first));
     }
     return Range(this, top, left, bottom, right);
+}
+
+bool Worksheet::NextUsedCell(int &row, int &column) const
+{
+    const auto it = m_data->cells.upper_bound(SheetData::key(row, column));
+    if (it == m_data->cells.end())
+        return false;
+    row = SheetData::rowOf(it->first);
+    column = SheetData::columnOf(it->first);
+    return true;
 }
 
 // ---- Workbook ----

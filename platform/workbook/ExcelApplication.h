@@ -71,15 +71,19 @@ public:
     // Puts a value into every cell of the range. A text in a cell formatted "@"
     // stays text as typed; in other cells a text that reads as a number becomes
     // that number (as typing it would), otherwise it stays text. A number, a
-    // bool or an invalid QVariant (blank) is stored as such.
+    // bool or an invalid QVariant (blank) is stored as such; NaN and infinities
+    // are refused.
     void SetValue(const QVariant &value);
     // What the first cell displays: its value through its number format, as
     // in a column of the standard width. General shows at most 11 characters
     // (plus a minus sign) of a number rounded to 15 significant digits; a date
     // or time that cannot be shown (negative, past 9999) is "###########";
-    // other formats show the whole number, however wide, where a narrow
-    // column would show "#"s. Texts show as stored (through a format's text
-    // section when it has one); booleans as TRUE or FALSE; errors as "#N/A"...
+    // in a workbook of the 1904 date system a negative duration ([h], [mm],
+    // [ss] without a calendar part) shows its minus sign; other formats
+    // show the whole number, however wide, where a narrow column would show
+    // "#"s. A number that is not finite (only a damaged file holds one) shows
+    // "#NUM!" whatever its format. Texts show as stored (through a format's text
+    // section when it has one, where General stands for the text as @ does); booleans as TRUE or FALSE; errors as "#N/A"...
     // Formula cells show the result stored in the file.
     QString Text() const;
 
@@ -122,6 +126,11 @@ public:
     Range Cells();
     Range Columns(int column);
     Range UsedRange();
+    // Beyond the automation interface, for walking a sparse sheet in the time
+    // its cells take rather than its used range: moves (row, column) to the next
+    // cell in row order that holds a value or a format of its own, after the one
+    // named; (0, 0) starts before the first. False, and nothing moved, past the last.
+    bool NextUsedCell(int &row, int &column) const;
 
 private:
     friend class Workbook;

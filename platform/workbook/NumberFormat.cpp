@@ -481,27 +481,28 @@ QString formatFraction(double a, const std::vector<Token> &toks, size_t slash)
 
     double ip = hasInteger ? std::floor(a) : 0;
     const double frac = a - ip;
-    int num = 0, den = 1;
+    // in doubles: without an integer part the numerator can pass any integer type
+    double num = 0, den = 1;
     if (fixedDen > 0) {
         den = fixedDen;
-        num = int(std::lround(frac * den));
+        num = std::round(frac * den);
     } else {
         // the last convergent of the continued fraction whose denominator fits,
         // which is what spreadsheets show (not always the closest fraction)
-        long long h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+        double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
         double x = frac;
         for (int step = 0; step < 64; ++step) {
             const double a = std::floor(x);
-            const long long h2 = (long long)a * h1 + h0, k2 = (long long)a * k1 + k0;
+            const double h2 = a * h1 + h0, k2 = a * k1 + k0;
             if (k2 > maxDen)
                 break;
             h0 = h1; h1 = h2; k0 = k1; k1 = k2;
-            if (std::abs(frac - double(h1) / double(k1)) < 1e-12 || x - a < 1e-12)
+            if (std::abs(frac - h1 / k1) < 1e-12 || x - a < 1e-12)
                 break;
             x = 1 / (x - a);
         }
-        num = int(h1);
-        den = int(std::max<long long>(k1, 1));
+        num = h1;
+        den = std::max(k1, 1.0);
         if (k1 == 0) {
             num = 0;
             den = 1;
@@ -544,8 +545,8 @@ QString formatFraction(double a, const std::vector<Token> &toks, size_t slash)
         const int width = int(numToks.size() + 1 + (fixedDen > 0 ? QString::number(fixedDen).size() : denToks.size()));
         return out + QString(width, QLatin1Char(' ')) + tail;
     }
-    const QString denText = fixedDen > 0 ? QString::number(fixedDen) : pad(denToks, QString::number(den), false);
-    return out + pad(numToks, QString::number(num), true) + QLatin1Char('/') + denText + tail;
+    const QString denText = fixedDen > 0 ? QString::number(fixedDen) : pad(denToks, QString::number(den, 'f', 0), false);
+    return out + pad(numToks, QString::number(num, 'f', 0), true) + QLatin1Char('/') + denText + tail;
 }
 
 QString formatNumberSection(double v, const Section &sec, bool showMinus)
@@ -765,6 +766,21 @@ QString formatDateSection(double v, const Section &sec, bool date1904)
     return out;
 }
 
+// Elapsed hours, minutes or seconds with no calendar part: a length of time,
+// which may be negative, rather than a point in time, which may not.
+bool isDuration(const Section &sec)
+{
+    bool elapsed = false;
+    for (const Token &t : sec.tokens) {
+        if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::AmPm)
+            return false;
+        elapsed |= t.kind == Tok::ElapsedH || t.kind == Tok::ElapsedM || t.kind == Tok::ElapsedS;
+    }
+    return elapsed;
+}
+
+QString notANumber() { return QStringLiteral("#NUM!"); }
+
 std::vector<Section> parse(const QString &code)
 {
     std::vector<Section> out;
@@ -782,7 +798,7 @@ QString general(double value)
     if (value == 0)
         return QStringLiteral("0");
     if (!std::isfinite(value))
-        return QStringLiteral("#NUM!");
+        return notANumber();
     const bool neg = value < 0;
     const double a = std::abs(value);
     const int avail = 11;  // the sign comes on top
@@ -813,6 +829,9 @@ QString general(double value)
 
 QString number(double value, const QString &code, bool date1904)
 {
+    // no spreadsheet value is NaN or infinite; a damaged file can still hold one
+    if (!std::isfinite(value))
+        return notANumber();
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return general(value);
     const std::vector<Section> sections = parse(code);
@@ -854,6 +873,13 @@ QString number(double value, const QString &code, bool date1904)
         return general(value);
     }
     if (sec->isDate) {
+        // In the 1904 system a duration below zero shows its sign (unless the
+        // section chosen for negatives writes its own); the 1900 system, like
+        // the spreadsheet program, shows no time below zero.
+        if (value < 0 && date1904 && isDuration(*sec)) {
+            const QString shown = formatDateSection(-value, *sec, date1904);
+            return showMinus ? QLatin1Char('-') + shown : shown;
+        }
         if (value < 0 || value >= (date1904 ? 2957003.0 : 2958466.0))
             return QString(11, QLatin1Char('#'));  // the width of the column decides how many
         return formatDateSection(value, *sec, date1904);
@@ -875,9 +901,10 @@ QString text(const QString &value, const QString &code)
                 sec = &s;
     if (!sec)
         return value;
+    // in a text section General stands for the text, as @ does
     QString out;
     for (const Token &t : sec->tokens)
-        out += t.kind == Tok::At ? value : t.kind == Tok::Literal ? t.text : QString();
+        out += t.kind == Tok::At || t.kind == Tok::General ? value : t.kind == Tok::Literal ? t.text : QString();
     return out;
 }
 

@@ -25,6 +25,7 @@ enum Rec : quint16 {
 };
 
 constexpr int maxRecordData = 8224;
+constexpr int maxColumns = 256;
 
 quint16 u16(const char *p) { return qFromLittleEndian<quint16>(p); }
 quint32 u32(const char *p) { return qFromLittleEndian<quint32>(p); }
@@ -311,6 +312,10 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
     // Cells by 0-based row and column with their format index; put() reads the
     // three from the head that single-cell records start with.
     auto putAt = [&](int row, int col, int xf, Cell c) {
+        // A sheet holds 256 columns; a damaged record naming more would make the
+        // used range claim far more than the file holds. Rows fit in 16 bits.
+        if (col >= maxColumns)
+            return;
         c.xf = xf < xfCount ? xf : book.defaultXf;
         book.storeRead(sheet, row + 1, col + 1, std::move(c));
     };

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -44,6 +45,7 @@ HostSession::HostSession(const HostOptions &options)
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
     options.database.reportOpened(m_database);
+    Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
     if (!options.screenshotFile.isEmpty())
@@ -98,7 +100,18 @@ HostSession::ProviderRegistration::~ProviderRegistration()
 
 QString HostSession::moduleFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib"));
+    return Runtime::HostLibraryFolder();
+}
+
+QString HostSession::settingsFile()
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString beside = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+    if (QFileInfo::exists(beside))
+        return beside;
+    // An installed program cannot write beside itself, and each user keeps his own.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? beside : QDir(folder).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
 int HostSession::run()

@@ -30,8 +30,13 @@ public:
     // renders it once the page has loaded and returns. The exit code.
     int run();
 
-    // The folder of the module library: the build's lib folder beside bin/.
+    // The folder of the module library: beside the runtime library, in the build
+    // tree as in an installed one.
     static QString moduleFolder();
+    // The settings file the module reads and writes: qvhost.ini beside the executable
+    // where one stands there (a portable or an administrator's set-up), otherwise
+    // the user's own in his configuration folder (~/.config/qvhost/qvhost.ini).
+    static QString settingsFile();
 
 private:
     int saveScreenshot();

@@ -40,16 +40,19 @@ struct IniText {
             ini.bom = true;
             data.remove(0, utf8Bom.size());
         }
+        // A line ends in CR LF, LF or CR alone, as Windows reads them.
         qsizetype start = 0;
         while (start < data.size()) {
-            const qsizetype nl = data.indexOf('\n', start);
-            if (nl < 0) {
+            qsizetype end = start;
+            while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+                ++end;
+            if (end == data.size()) {
                 ini.lines.append({data.mid(start), QByteArray()});
                 break;
             }
-            const bool crlf = nl > start && data[nl - 1] == '\r';
-            ini.lines.append({data.mid(start, nl - start - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n"});
-            start = nl + 1;
+            const qsizetype endingSize = data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1;
+            ini.lines.append({data.mid(start, end - start), data.mid(end, endingSize)});
+            start = end + endingSize;
         }
         return ini;
     }
@@ -69,16 +72,14 @@ struct IniText {
             throw EIniFileError(QStringLiteral("无法写入配置文件 %1: %2").arg(fileName, file.errorString()));
     }
 
+    // What the file already uses; CR LF in a new file, so that it reads the same
+    // on Windows, where the host's settings files are also edited.
     QByteArray newLineEnding() const
     {
         for (const Line &line : lines)
             if (!line.ending.isEmpty())
                 return line.ending;
-#if defined(_WIN32)
         return "\r\n";
-#else
-        return "\n";
-#endif
     }
 
     static QString decoded(const Line &line) { return QString::fromUtf8(line.text); }
@@ -179,7 +180,13 @@ QString TqvIniFile::ReadString(const QString &Section, const QString &Key, const
 {
     const IniText ini = IniText::load(m_fileName);
     const int line = ini.findKey(ini.findSection(Section), Key);
-    return line < 0 ? Default : IniText::keyValue(ini.lines[line]);
+    if (line >= 0)
+        return IniText::keyValue(ini.lines[line]);
+    // Windows gives the default back without its trailing blanks.
+    qsizetype end = Default.size();
+    while (end > 0 && Default[end - 1].isSpace())
+        --end;
+    return Default.left(end);
 }
 
 int TqvIniFile::ReadInteger(const QString &Section, const QString &Key, int Default) const

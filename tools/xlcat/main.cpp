@@ -22,6 +22,50 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The most fields printed: the cells of the largest .xls sheet. A larger used
+// range is a stray cell far out rather than anything to read as CSV.
+constexpr qint64 maxPrinted = qint64(65536) * 256;
+
+// The CSV of a rows x columns rectangle, fields given in row order, the rest empty.
+class CsvOut {
+public:
+    explicit CsvOut(int columns) : m_columns(columns) {}
+    void field(int row, int column, const QString &text)
+    {
+        moveTo(row, column);
+        m_buffer += text.toUtf8();
+    }
+    void finish(int rows)
+    {
+        if (rows > 0)
+            moveTo(rows + 1, 1);
+        flush();
+    }
+
+private:
+    // Ends the rows before `row` and pads up to `column`.
+    void moveTo(int row, int column)
+    {
+        for (; m_row < row; ++m_row) {
+            if (m_row > 0)
+                m_buffer += QByteArray(m_columns - m_column, ',') + '\n';
+            m_column = 1;
+            if (m_buffer.size() > (1 << 20))
+                flush();
+        }
+        m_buffer += QByteArray(column - m_column, ',');
+        m_column = column;
+    }
+    void flush()
+    {
+        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+        m_buffer.clear();
+    }
+    int m_columns;
+    int m_row = 0, m_column = 1;  // where the next field goes
+    QByteArray m_buffer;
+};
+
 // A number that is no sheet's position may still be a sheet's name, such as "2011".
 Worksheet &chosenSheet(Workbook &book, const QString &arg)
 {
@@ -54,13 +98,15 @@ int main(int argc, char **argv)
         Range used = sheet.UsedRange();
         const int rows = used.Rows().Count() ? used.Row() + used.Rows().Count() - 1 : 0;
         const int columns = used.Columns().Count() ? used.Column() + used.Columns().Count() - 1 : 0;
-        for (int r = 1; r <= rows; ++r) {
-            QStringList fields;
-            for (int c = 1; c <= columns; ++c)
-                fields << csvField(sheet.Cells(r, c).Text());
-            const QByteArray line = fields.join(QLatin1Char(',')).toUtf8() + '\n';
-            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        }
+        if (qint64(rows) * columns > maxPrinted)
+            throw EWorkbookError(QStringLiteral("工作表“%1”的已用区域有 %2 行 %3 列，超出 xlcat 能打印的 %4 个单元格")
+                                     .arg(sheet.Name()).arg(rows).arg(columns).arg(maxPrinted));
+        // cell by cell only where there are cells; the gaps are runs of separators
+        CsvOut out(columns);
+        int r = 0, c = 0;
+        while (sheet.NextUsedCell(r, c))
+            out.field(r, c, csvField(sheet.Cells(r, c).Text()));
+        out.finish(rows);
         excel.Quit();
         return 0;
     } catch (const std::exception &e) {

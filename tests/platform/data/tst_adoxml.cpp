@@ -1,8 +1,11 @@
 #include "SecurityRows.h"
 #include "platform/data/AdoXml.h"
+#include "platform/data/Decimal.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/Field.h"
 
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -63,15 +66,18 @@ class tst_AdoXml : public QObject {
 
 private slots:
     void roundTripEveryType();
-    void currencyReadsBackAsBcd();
+    void roundTripExactNumbers();
     void roundTripWritesVisibleRowsInOrder();
     void writtenForm();
     void readTypes_data();
     void readTypes();
+    void readNumbersAtTheirLimits_data();
+    void readNumbersAtTheirLimits();
     void readMatchesNamespacesByUri();
     void readSchemaLevelAttributeTypes();
     void readOrdersByNumberAndAliases();
-    void readInsertsAndIgnoresPendingChanges();
+    void readChangeBlocks_data();
+    void readChangeBlocks();
     void readEmptyRowset();
     void readRefuses_data();
     void readRefuses();
@@ -119,15 +125,29 @@ void tst_AdoXml::roundTripEveryType()
     compareRecordsets(*AdoXml::read(AdoXml::write(*rs).toUtf8()), *rs);
 }
 
-void tst_AdoXml::currencyReadsBackAsBcd()
+// Each width and sign at its limits, currency and decimals at theirs: written,
+// read back and shown without a digit lost.
+void tst_AdoXml::roundTripExactNumbers()
 {
-    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("en_money"), TFieldType::Currency}});
-    rs->appendRow({1234.5678});
+    FieldDef money{QStringLiteral("en_money"), TFieldType::Currency, 0, 19, 4};
+    FieldDef wide{QStringLiteral("en_wide"), TFieldType::FMTBCD, 0, 28, 28};
+    FieldDef amount{QStringLiteral("en_amount"), TFieldType::FMTBCD, 0, 18, 6};
+    RecordsetPtr rs = Recordset::create({money, wide, amount, {u"i1"_qs, TFieldType::ShortInt},
+                                         {u"ui1"_qs, TFieldType::Byte}, {u"ui2"_qs, TFieldType::Word},
+                                         {u"ui4"_qs, TFieldType::LongWord}, {u"i8"_qs, TFieldType::LargeInt},
+                                         {u"ui8"_qs, TFieldType::LargeUInt}});
+    rs->appendRow({u"-922337203685477.5808"_qs, u"-.9999999999999999999999999999"_qs, u"-999999999999.999999"_qs,
+                   -128, 0, 0, 0, u"-9223372036854775808"_qs, 0});
+    rs->appendRow({u"922337203685477.5807"_qs, u"0.0000000000000000000000000001"_qs, u"999999999999.999999"_qs, 127,
+                   255, 65535, u"4294967295"_qs, u"9223372036854775807"_qs, u"18446744073709551615"_qs});
     const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
-    QCOMPARE(int(back->field(0).type), int(TFieldType::BCD));
-    QCOMPARE(back->field(0).precision, 19);
-    QCOMPARE(back->field(0).numericScale, 4);
-    QCOMPARE(back->value(0), QVariant(1234.5678));
+    compareRecordsets(*back, *rs);
+    const QStringList shown = {u"-922337203685477.5808"_qs, u"-0.9999999999999999999999999999"_qs,
+                               u"-999999999999.999999"_qs};
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(TField::textOf(back->valueAt(0, i), back->field(i).type), shown[i]);
+    QCOMPARE(TField::textOf(back->valueAt(1, 8), TFieldType::LargeUInt), u"18446744073709551615"_qs);
+    QCOMPARE(back->valueAt(1, 8).metaType(), QMetaType::fromType<qulonglong>());
 }
 
 void tst_AdoXml::roundTripWritesVisibleRowsInOrder()
@@ -184,12 +204,13 @@ void tst_AdoXml::readTypes_data()
         "4", TFieldType::AutoInc, 0, 0, 4);
     row("float", a.arg(dt.arg("dt:type=\"float\"")), "1.5E-3", TFieldType::Float, 0, 0, 0.0015);
     row("r4", a.arg(dt.arg("dt:type=\"r4\"")), "2.5", TFieldType::Float, 0, 0, 2.5);
-    row("currency", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"currency\"")), "12.3456", TFieldType::BCD, 19, 4,
-        12.3456);
+    const auto exact = [](const char *text) { return QVariant::fromValue(*Decimal::fromText(QString::fromLatin1(text))); };
+    row("currency", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"currency\"")), "12.3456", TFieldType::Currency, 19,
+        4, exact("12.3456"));
     row("numeric", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"numeric\" rs:precision=\"18\" rs:scale=\"2\"")),
-        "-0.25", TFieldType::BCD, 18, 2, -0.25);
+        "-0.25", TFieldType::BCD, 18, 2, exact("-.25"));
     row("decimal fmt", a.arg(dt.arg("dt:type=\"number\" rs:dbtype=\"decimal\" rs:precision=\"28\" rs:scale=\"6\"")),
-        "1.000001", TFieldType::FMTBCD, 28, 6, 1.000001);
+        "1.000001", TFieldType::FMTBCD, 28, 6, exact("1.000001"));
     row("boolean True", a.arg(dt.arg("dt:type=\"boolean\"")), "True", TFieldType::Boolean, 0, 0, true);
     row("boolean 0", a.arg(dt.arg("dt:type=\"boolean\"")), "0", TFieldType::Boolean, 0, 0, false);
     row("date", a.arg(dt.arg("dt:type=\"date\"")), "2024-06-30", TFieldType::Date, 0, 0, QDate(2024, 6, 30));
@@ -221,6 +242,100 @@ void tst_AdoXml::readTypes()
     const QVariant v = rs->value(0);
     QCOMPARE(v, expected);
     QCOMPARE(v.metaType(), expected.metaType());
+}
+
+void tst_AdoXml::readNumbersAtTheirLimits_data()
+{
+    QTest::addColumn<QString>("datatype");
+    QTest::addColumn<QString>("value");  // a null text: no attribute
+    QTest::addColumn<QString>("shown");  // a null text: the document is refused
+    QTest::addColumn<int>("storage");
+
+    const int Int = QMetaType::Int, UInt = QMetaType::UInt, Long = QMetaType::LongLong, ULong = QMetaType::ULongLong;
+    const int Exact = QMetaType::fromType<Decimal>().id();
+    const QString refused;
+    struct Row {
+        const char *name;
+        const char *datatype;
+        const char *value;
+        const char *shown;
+        int storage;
+    };
+    const Row rows[] = {
+        {"i1 lowest", "dt:type=\"i1\"", "-128", "-128", Int},
+        {"i1 highest", "dt:type=\"i1\"", "127", "127", Int},
+        {"i1 above", "dt:type=\"i1\"", "128", nullptr, Int},
+        {"i1 below", "dt:type=\"i1\"", "-129", nullptr, Int},
+        {"ui1 highest", "dt:type=\"ui1\"", "255", "255", Int},
+        {"ui1 above", "dt:type=\"ui1\"", "256", nullptr, Int},
+        {"ui1 negative", "dt:type=\"ui1\"", "-1", nullptr, Int},
+        {"i2 lowest", "dt:type=\"i2\"", "-32768", "-32768", Int},
+        {"i2 above", "dt:type=\"i2\"", "32768", nullptr, Int},
+        {"ui2 highest", "dt:type=\"ui2\"", "65535", "65535", Int},
+        {"ui2 above", "dt:type=\"ui2\"", "65536", nullptr, Int},
+        {"int lowest", "dt:type=\"int\"", "-2147483648", "-2147483648", Int},
+        {"int above", "dt:type=\"int\"", "2147483648", nullptr, Int},
+        {"ui4 highest", "dt:type=\"ui4\"", "4294967295", "4294967295", UInt},
+        {"ui4 above", "dt:type=\"ui4\"", "4294967296", nullptr, UInt},
+        {"i8 lowest", "dt:type=\"i8\"", "-9223372036854775808", "-9223372036854775808", Long},
+        {"i8 above", "dt:type=\"i8\"", "9223372036854775808", nullptr, Long},
+        {"ui8 highest", "dt:type=\"ui8\"", "18446744073709551615", "18446744073709551615", ULong},
+        {"ui8 above", "dt:type=\"ui8\"", "18446744073709551616", nullptr, ULong},
+        {"ui8 negative", "dt:type=\"ui8\"", "-1", nullptr, ULong},
+        {"ui8 Null", "dt:type=\"ui8\"", nullptr, "", ULong},
+        {"currency lowest", "dt:type=\"number\" rs:dbtype=\"currency\"", "-922337203685477.5808",
+         "-922337203685477.5808", Exact},
+        {"currency highest", "dt:type=\"number\" rs:dbtype=\"currency\"", "922337203685477.5807",
+         "922337203685477.5807", Exact},
+        {"currency above", "dt:type=\"number\" rs:dbtype=\"currency\"", "922337203685477.5808", nullptr, Exact},
+        {"currency trailing zeros", "dt:type=\"number\" rs:dbtype=\"currency\"", "12.3400", "12.34", Exact},
+        {"currency whole", "dt:type=\"number\" rs:dbtype=\"currency\"", "1200", "1200", Exact},
+        {"currency past four decimals", "dt:type=\"number\" rs:dbtype=\"currency\"", "-0.00005", "-0.0001", Exact},
+        {"currency Null", "dt:type=\"number\" rs:dbtype=\"currency\"", nullptr, "", Exact},
+        {"numeric(18,6) lowest", "dt:type=\"number\" rs:dbtype=\"numeric\" rs:precision=\"18\" rs:scale=\"6\"",
+         "-999999999999.999999", "-999999999999.999999", Exact},
+        {"decimal(28,28) lowest", "dt:type=\"number\" rs:dbtype=\"decimal\" rs:precision=\"28\" rs:scale=\"28\"",
+         "-.9999999999999999999999999999", "-0.9999999999999999999999999999", Exact},
+        {"decimal trailing zeros", "dt:type=\"number\" rs:dbtype=\"decimal\" rs:precision=\"10\" rs:scale=\"6\"",
+         "100.500000", "100.5", Exact},
+        {"decimal 38 digits", "dt:type=\"number\" rs:dbtype=\"numeric\" rs:precision=\"38\" rs:scale=\"0\"",
+         "99999999999999999999999999999999999999", "99999999999999999999999999999999999999", Exact},
+        {"decimal 39 digits", "dt:type=\"number\" rs:dbtype=\"numeric\" rs:precision=\"38\" rs:scale=\"0\"",
+         "999999999999999999999999999999999999999", nullptr, Exact},
+        {"decimal not a number", "dt:type=\"number\" rs:dbtype=\"numeric\"", "1.2.3", nullptr, Exact},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.datatype)
+                              << (r.value ? QString::fromLatin1(r.value) : QString())
+                              << (r.shown ? QString::fromLatin1(r.shown) : refused) << r.storage;
+}
+
+void tst_AdoXml::readNumbersAtTheirLimits()
+{
+    QFETCH(QString, datatype);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(int, storage);
+    const QString xml = document(QStringLiteral("<s:AttributeType name=\"v\"><s:datatype %1/></s:AttributeType>")
+                                     .arg(datatype),
+                                 value.isNull() ? u"<z:row/>"_qs : QStringLiteral("<z:row v=\"%1\"/>").arg(value));
+    if (shown.isNull()) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml));
+        return;
+    }
+    const RecordsetPtr rs = AdoXml::read(xml);
+    const QVariant v = rs->valueAt(0, 0);
+    const TFieldType type = rs->field(0).type;
+    QCOMPARE(TField::textOf(v, type), shown);
+    if (value.isNull()) {
+        QVERIFY(!v.isValid());
+        return;
+    }
+    QCOMPARE(v.metaType().id(), storage);
+    // Callers that ask for a double get the nearest one.
+    QCOMPARE(v.toDouble(), shown.toDouble());
+    // Our writer gives back what was read.
+    QCOMPARE(TField::textOf(AdoXml::read(AdoXml::write(*rs))->valueAt(0, 0), type), shown);
 }
 
 void tst_AdoXml::readMatchesNamespacesByUri()
@@ -273,20 +388,60 @@ void tst_AdoXml::readOrdersByNumberAndAliases()
     QCOMPARE(rs->value(2), QVariant(u"甲"_qs));
 }
 
-void tst_AdoXml::readInsertsAndIgnoresPendingChanges()
+void tst_AdoXml::readChangeBlocks_data()
 {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("rows");  // "ID,TXT,NUM" a row, ";" between rows, "-" for Null
+
+    QTest::newRow("update")
+        << u"<rs:update><rs:original><z:row ID='1' TXT='row1' NUM='10'/></rs:original>"
+           "<z:row TXT='updated'/></rs:update>"
+           "<z:row ID='3' TXT='row3' NUM='30'/>"
+           "<rs:insert><z:row ID='4' TXT='inserted' NUM='40'/></rs:insert>"
+           "<rs:delete><z:row ID='2' TXT='row2' NUM='20'/></rs:delete>"_qs
+        << "1,updated,10;3,row3,30;4,inserted,40";
+    QTest::newRow("update with forcenull")
+        << u"<rs:update><rs:original><z:row ID='1' TXT='row1' NUM='10'/></rs:original>"
+           "<z:row rs:forcenull='NUM'/></rs:update>"_qs
+        << "1,row1,-";
+    QTest::newRow("forcenull beside a new value")
+        << u"<rs:update><rs:original><z:row ID='1' TXT='row1' NUM='10'/></rs:original>"
+           "<z:row rs:forcenull='TXT  NUM' TXT='new'/></rs:update>"_qs
+        << "1,new,-";
+    QTest::newRow("two changed rows in one block")
+        << u"<rs:update><rs:original><z:row ID='1' NUM='10'/></rs:original><z:row NUM='11'/>"
+           "<rs:original><z:row ID='2' NUM='20'/></rs:original><z:row ID='22'/></rs:update>"_qs
+        << "1,-,11;22,-,20";
+    QTest::newRow("original without a change") << u"<rs:update><rs:original><z:row ID='1'/></rs:original></rs:update>"_qs
+                                               << "1,-,-";
+    QTest::newRow("insert") << u"<rs:insert><z:row ID='4'/><z:row ID='5' TXT=''/></rs:insert>"_qs << "4,-,-;5,,-";
+    QTest::newRow("delete only") << u"<rs:delete><z:row ID='2' TXT='row2'/></rs:delete>"_qs << "";
+    QTest::newRow("mixed, in document order")
+        << u"<z:row ID='1'/><rs:insert><z:row ID='2'/><z:row ID='3'/></rs:insert>"
+           "<rs:update><rs:original><z:row ID='10' NUM='1'/></rs:original><z:row NUM='2'/></rs:update>"
+           "<rs:delete><z:row ID='12'/></rs:delete><other><z:row ID='13'/></other><z:row ID='4'></z:row>"_qs
+        << "1,-,-;2,-,-;3,-,-;10,-,2;4,-,-";
+}
+
+void tst_AdoXml::readChangeBlocks()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, rows);
     const RecordsetPtr rs = AdoXml::read(document(
-        QStringLiteral("<s:AttributeType name=\"n\"><s:datatype dt:type=\"int\"/></s:AttributeType>"),
-        QStringLiteral("<z:row n=\"1\"/>"
-                       "<rs:insert><z:row n=\"2\"/><z:row n=\"3\"/></rs:insert>"
-                       "<rs:update><rs:original><z:row n=\"10\"/></rs:original><z:row n=\"11\"/></rs:update>"
-                       "<rs:delete><z:row n=\"12\"/></rs:delete>"
-                       "<other><z:row n=\"13\"/></other>"
-                       "<z:row n=\"4\"></z:row>")));
-    QList<int> values;
-    for (int i = 0; i < rs->RecordCount(); ++i)
-        values.append(rs->valueAt(i, 0).toInt());
-    QCOMPARE(values, (QList<int>{1, 2, 3, 4}));
+        u"<s:AttributeType name='ID'><s:datatype dt:type='int'/></s:AttributeType>"
+        "<s:AttributeType name='TXT'><s:datatype dt:type='string'/></s:AttributeType>"
+        "<s:AttributeType name='NUM'><s:datatype dt:type='int'/></s:AttributeType>"_qs,
+        data));
+    QStringList read;
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        QStringList values;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const QVariant v = rs->valueAt(row, i);
+            values.append(v.isValid() ? v.toString() : u"-"_qs);
+        }
+        read.append(values.join(u','));
+    }
+    QCOMPARE(read.join(u';'), rows);
 }
 
 void tst_AdoXml::readEmptyRowset()
@@ -311,6 +466,8 @@ void tst_AdoXml::readRefuses_data()
     QTest::newRow("no schema") << QStringLiteral("<xml/>") << "no s:Schema";
     QTest::newRow("value of the wrong type") << document(intColumn, u"<z:row n=\"abc\"/>"_qs)
                                              << "\"abc\" is not a value of field \"n\"";
+    QTest::newRow("raw control character in a value") << document(u"<s:AttributeType name=\"t\"/>"_qs, u"<z:row t=\"a\u0001b\"/>"_qs)
+                                                       << "line 3: the control character U+0001";
     QTest::newRow("undeclared reference")
         << QString::fromUtf8(Head) + u"<s:Schema><s:ElementType name=\"row\"><s:attribute type=\"x\"/></s:ElementType></s:Schema></xml>"_qs
         << "undeclared type \"x\"";

@@ -547,6 +547,11 @@ void tst_DataSet::fieldsAsText_data()
     QTest::newRow("float shortest") << int(TFieldType::Float) << QVariant(0.1 + 0.2) << "0.30000000000000004";
     QTest::newRow("float whole") << int(TFieldType::Float) << QVariant(1e6) << "1000000";
     QTest::newRow("bcd") << int(TFieldType::BCD) << QVariant(12.5) << "12.5";
+    QTest::newRow("bcd trailing zeros") << int(TFieldType::FMTBCD) << QVariant(u"1.2300"_qs) << "1.23";
+    QTest::newRow("currency lowest") << int(TFieldType::Currency) << QVariant(u"-922337203685477.5808"_qs)
+                                     << "-922337203685477.5808";
+    QTest::newRow("ui8 highest") << int(TFieldType::LargeUInt) << QVariant(u"18446744073709551615"_qs)
+                                 << "18446744073709551615";
     QTest::newRow("tiny") << int(TFieldType::Float) << QVariant(1.5e-9) << "1.5e-09";
     QTest::newRow("date") << int(TFieldType::Date) << QVariant(QDate(2024, 3, 9)) << "2024-03-09";
     QTest::newRow("time") << int(TFieldType::Time) << QVariant(QTime(7, 5, 3)) << "07:05:03";

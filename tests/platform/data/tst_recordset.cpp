@@ -1,4 +1,5 @@
 #include "SecurityRows.h"
+#include "platform/data/Decimal.h"
 #include "platform/data/EDatabaseError.h"
 
 #include <QTest>
@@ -16,6 +17,8 @@ private slots:
     void filterRefused();
     void filterTyped_data();
     void filterTyped();
+    void exactNumbers_data();
+    void exactNumbers();
     void filterMovesToFirstAndEmptyIsBofEof();
     void sort_data();
     void sort();
@@ -188,6 +191,53 @@ void tst_Recordset::filterTyped()
     Ids visible;
     for (int i = 0; i < rs->RecordCount(); ++i)
         visible.append(rs->valueAt(i, 6).toInt());
+    QCOMPARE(visible, rows);
+}
+
+// Neighbours that one double cannot tell apart, filtered and sorted exactly.
+void tst_Recordset::exactNumbers_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<Ids>("rows");
+
+    QTest::newRow("currency equal") << "c = 922337203685477.5807" << "" << Ids{1};
+    QTest::newRow("currency written longer") << "c = '922337203685477.58070'" << "" << Ids{1};
+    QTest::newRow("currency below zero") << "c < 0" << "" << Ids{3};
+    QTest::newRow("decimal greater") << "d > 0.9999999999999999999999999998" << "" << Ids{1};
+    QTest::newRow("decimal not equal skips Null") << "d <> 0" << "" << Ids{1, 2, 3};
+    QTest::newRow("ui8 highest") << "u = 18446744073709551615" << "" << Ids{1};
+    QTest::newRow("ui8 greater") << "u > 18446744073709551614" << "" << Ids{1};
+    QTest::newRow("fraction on ui8") << "u < 0.5" << "" << Ids{3};
+    QTest::newRow("beyond i8 on i8") << "i < 9223372036854775808" << "" << Ids{1, 2, 3};
+    QTest::newRow("like on currency") << "c like '9223%'" << "" << Ids{1, 2};
+    QTest::newRow("sort decimal") << "" << "d" << Ids{4, 3, 2, 1};
+    QTest::newRow("sort currency descending") << "" << "c desc" << Ids{1, 2, 3, 4};
+    QTest::newRow("sort ui8") << "" << "u" << Ids{4, 3, 2, 1};
+    QTest::newRow("sort i8 descending") << "" << "i desc" << Ids{1, 2, 3, 4};
+}
+
+void tst_Recordset::exactNumbers()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, sort);
+    QFETCH(Ids, rows);
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("c"), TFieldType::Currency, 0, 19, 4},
+                                         FieldDef{QStringLiteral("d"), TFieldType::FMTBCD, 0, 28, 28},
+                                         FieldDef{QStringLiteral("u"), TFieldType::LargeUInt},
+                                         FieldDef{QStringLiteral("i"), TFieldType::LargeInt},
+                                         FieldDef{QStringLiteral("row"), TFieldType::Integer}});
+    rs->appendRow({u"922337203685477.5807"_qs, u"0.9999999999999999999999999999"_qs, u"18446744073709551615"_qs,
+                   u"9223372036854775807"_qs, 1});
+    rs->appendRow({u"922337203685477.5806"_qs, u"0.9999999999999999999999999998"_qs, u"18446744073709551614"_qs,
+                   u"9223372036854775806"_qs, 2});
+    rs->appendRow({u"-922337203685477.5808"_qs, u"-0.5"_qs, 0, u"-9223372036854775808"_qs, 3});
+    rs->appendRow({QVariant(), QVariant(), QVariant(), QVariant(), 4});
+    rs->setFilter(filter);
+    rs->setSort(sort);
+    Ids visible;
+    for (int i = 0; i < rs->RecordCount(); ++i)
+        visible.append(rs->valueAt(i, 4).toInt());
     QCOMPARE(visible, rows);
 }
 
@@ -453,6 +503,7 @@ void tst_Recordset::bookmarksSurviveFilterAndSort()
 
 void tst_Recordset::appendConvertsValues_data()
 {
+    const auto exact = [](const char *text) { return QVariant::fromValue(*Decimal::fromText(QString::fromLatin1(text))); };
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("in");
     QTest::addColumn<QVariant>("stored");  // invalid with ok=false: refused
@@ -476,7 +527,22 @@ void tst_Recordset::appendConvertsValues_data()
     QTest::newRow("float refuses NaN text") << int(TFieldType::Float) << QVariant(u"nan"_qs) << QVariant() << false;
     QTest::newRow("float takes infinity") << int(TFieldType::Float) << QVariant(u"-inf"_qs)
                                           << QVariant(-std::numeric_limits<double>::infinity()) << true;
-    QTest::newRow("bcd from int") << int(TFieldType::BCD) << QVariant(3) << QVariant(3.0) << true;
+    QTest::newRow("bcd from int") << int(TFieldType::BCD) << QVariant(3) << exact("3") << true;
+    QTest::newRow("bcd from double") << int(TFieldType::BCD) << QVariant(0.1) << exact("0.1") << true;
+    QTest::newRow("bcd keeps 38 digits") << int(TFieldType::FMTBCD) << QVariant(u"-1234567890.1234567890123456789012345678"_qs)
+                                         << exact("-1234567890.1234567890123456789012345678") << true;
+    QTest::newRow("currency from double") << int(TFieldType::Currency) << QVariant(1234.56785)
+                                          << exact("1234.5679") << true;
+    QTest::newRow("currency overflow") << int(TFieldType::Currency) << QVariant(1e15) << QVariant() << false;
+    QTest::newRow("ui8 from large unsigned") << int(TFieldType::LargeUInt)
+                                             << QVariant(std::numeric_limits<qulonglong>::max())
+                                             << QVariant(std::numeric_limits<qulonglong>::max()) << true;
+    QTest::newRow("ui8 from negative") << int(TFieldType::LargeUInt) << QVariant(-1) << QVariant() << false;
+    QTest::newRow("byte from text") << int(TFieldType::Byte) << QVariant(u"255"_qs) << QVariant(255) << true;
+    QTest::newRow("ui4 from int") << int(TFieldType::LongWord) << QVariant(7) << QVariant(7u) << true;
+    QTest::newRow("i1 overflow") << int(TFieldType::ShortInt) << QVariant(128) << QVariant() << false;
+    QTest::newRow("int from decimal") << int(TFieldType::Integer) << exact("12") << QVariant(12) << true;
+    QTest::newRow("int from decimal fraction") << int(TFieldType::Integer) << exact("1.5") << QVariant() << false;
     QTest::newRow("bool from text") << int(TFieldType::Boolean) << QVariant(u"True"_qs) << QVariant(true) << true;
     QTest::newRow("bool from zero") << int(TFieldType::Boolean) << QVariant(0) << QVariant(false) << true;
     QTest::newRow("date from text") << int(TFieldType::Date) << QVariant(u"2024-02-29"_qs)

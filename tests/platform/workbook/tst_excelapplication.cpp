@@ -1,6 +1,9 @@
 // The workbook facade driven the way the export, the import and the template
 // writer drive it, and the displayed text of values through number formats.
 
+#include "WorkbookChecks.h"
+#include "WorkbookSamples.h"
+
 #include "platform/workbook/ExcelApplication.h"
 
 #include <QFile>
@@ -9,112 +12,23 @@
 
 namespace {
 
-const QString realDir = QStringLiteral(QV_TESTDATA_DIR "/workbooks/real/");
-
 QByteArray head(const QString &path, int n)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
 }
 
-// A copy of a real workbook to change.
-QString copyOfReal(const QTemporaryDir &dir, const QString &file)
-{
-    const QString path = dir.filePath(file);
-    return QFile::copy(realDir + file, path) ? path : QString();
-}
-
 bool isBiff8(const QString &path) { return head(path, 8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8); }
 bool isZip(const QString &path) { return head(path, 4) == QByteArray("PK\x03\x04", 4); }
 
-// Every displayed text of every sheet, to see that nothing else changed.
-QStringList allTexts(Workbook &book, int fromSheet)
-{
-    QStringList out;
-    for (int s = fromSheet; s <= book.SheetCount(); ++s) {
-        Worksheet &ws = book.WorkSheets(s);
-        out << QStringLiteral("[%1]").arg(ws.Name());
-        Range used = ws.UsedRange();
-        for (int r = 0; r < used.Rows().Count(); ++r) {
-            QStringList row;
-            for (int c = 0; c < used.Columns().Count(); ++c)
-                row << ws.Cells(used.Row() + r, used.Column() + c).Text();
-            out << row.join(QLatin1Char('|'));
-        }
-    }
-    return out;
-}
-
-// The export: first sheet cleared, text format, header, rows, saved by name alone.
-void exportRows(const QString &fileName, const QList<QStringList> &rows)
-{
-    ExcelApplication excel;
-    excel.SetDisplayAlerts(false);
-    excel.SetVisible(false);
-    Workbook &book = QFile::exists(fileName) ? excel.WorkBooks().Open(fileName) : excel.WorkBooks().Add();
-    Worksheet &sheet = book.WorkSheets(1);
-    sheet.UsedRange().Delete();
-    sheet.Cells().SetNumberFormat(QStringLiteral("@"));
-    sheet.Cells(1, 1).SetValue(QStringLiteral("市场"));
-    sheet.Cells(1, 2).SetValue(QStringLiteral("证券代码"));
-    sheet.Cells(1, 3).SetValue(QStringLiteral("证券名称"));
-    int row = 2;
-    for (const QStringList &r : rows) {
-        for (int c = 0; c < r.size(); ++c)
-            sheet.Cells(row, c + 1).SetValue(r[c]);
-        ++row;
-    }
-    book.SaveAs(fileName);
-    excel.WorkBooks().Close();
-    excel.Quit();
-}
-
-// The template writer: Sheet1 with two text columns, the others removed, BIFF8.
-void writeTemplate(const QString &fileName)
-{
-    ExcelApplication excel;
-    excel.WorkBooks().Add();
-    Worksheet &sheet = excel.WorkSheets(QStringLiteral("Sheet1"));
-    sheet.Columns(1).SetNumberFormatLocal(QStringLiteral("@"));
-    sheet.Columns(2).SetNumberFormatLocal(QStringLiteral("@"));
-    excel.Cells(1, 1).SetValue(QStringLiteral("市场"));
-    excel.Cells(1, 2).SetValue(QStringLiteral("证券代码"));
-    excel.WorkSheets(QStringLiteral("Sheet1")).Activate();
-    excel.WorkSheets(QStringLiteral("Sheet2")).Delete();
-    excel.WorkSheets(QStringLiteral("Sheet3")).Delete();
-    if (excel.Version().toDouble() > 11)
-        excel.WorkBooks()[1].SaveAs(fileName, int(XlFileFormat::xlExcel8));
-    else
-        excel.WorkBooks()[1].SaveAs(fileName);
-    excel.SetVisible(false);
-    excel.Quit();
-}
-
-// The import's reading: rows 2 to the used range's row count, cells (R,1) and (R,2).
-QStringList importRows(const QString &fileName)
-{
-    ExcelApplication excel;
-    Workbook &book = excel.WorkBooks().Open(fileName);
-    book.Activate();
-    excel.SetVisible(false);
-    excel.SetDisplayAlerts(false);
-    Worksheet &sheet = book.WorkSheets(1);
-    QStringList out;
-    out << sheet.Cells(1, 1).Text() + QLatin1Char('|') + sheet.Cells(1, 2).Text();
-    const int n = sheet.UsedRange().Rows().Count();
-    for (int r = 2; r <= n; ++r)
-        out << sheet.Cells(r, 1).Text() + QLatin1Char('|') + sheet.Cells(r, 2).Text();
-    excel.ActiveWorkBook().SetSaved(true);
-    excel.WorkBooks().Close();
-    excel.Quit();
-    return out;
-}
-
 }  // namespace
+
+using namespace WorkbookChecks;
 
 class tst_ExcelApplication : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void newWorkbook();
     void errors();
     void displayedText_data();
@@ -129,7 +43,17 @@ private slots:
     void savedFlag();
     void deletingSheetsOfAnOpenedFile_data();
     void deletingSheetsOfAnOpenedFile();
+
+private:
+    QTemporaryDir m_dir;
+    WorkbookSamples::Foreign m_foreign;
 };
+
+void tst_ExcelApplication::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_foreign = WorkbookSamples::writeForeign(m_dir.filePath(QStringLiteral("foreign")));
+}
 
 void tst_ExcelApplication::newWorkbook()
 {
@@ -233,6 +157,27 @@ void tst_ExcelApplication::displayedText_data()
     row("elapsed hours", 1.5, QStringLiteral("[h]:mm"), QStringLiteral("36:00"));
     row("rounded second", 0.999999999, QStringLiteral("hh:mm:ss"), QStringLiteral("00:00:00"));
     row("negative date", -1, QStringLiteral("yyyy-mm-dd"), QString(11, QLatin1Char('#')));
+    row("negative time of day", -0.25, QStringLiteral("hh:mm"), QString(11, QLatin1Char('#')));
+    // no time below zero in the 1900 system; the 1904 system: durationsKeepTheirSign
+    row("negative elapsed hours", -1.2, QStringLiteral("[HH]"), QString(11, QLatin1Char('#')));
+    // sections chosen by the value's sign or kind
+    row("one section, negative", -2, QStringLiteral("0.00"), QStringLiteral("-2.00"));
+    row("two sections, zero takes the first", 0, QStringLiteral("0.0;(0.0)"), QStringLiteral("0.0"));
+    row("three sections, text last: zero takes the first", 0, QStringLiteral("0;(0);\"<\"@"), QStringLiteral("0"));
+    row("text section second: negatives keep the first", -2, QStringLiteral("0.00;@"), QStringLiteral("-2.00"));
+    row("text through a second text section", QStringLiteral("abc"), QStringLiteral("0.00;@"), QStringLiteral("abc"));
+    row("text without a text section", QStringLiteral("abc"), QStringLiteral("0;-0;0"), QStringLiteral("abc"));
+    row("text through literals only", QStringLiteral("abc"), QStringLiteral("0;-0;0;\"x\""), QStringLiteral("x"));
+    row("number through a lone text section", -12.5, QStringLiteral("\"<\"@\">\""), QStringLiteral("-12.5"));
+    // sections chosen by condition
+    row("condition not met, plain second section", -5, QStringLiteral("[>100]\"big\";0"), QStringLiteral("-5"));
+    row("no section's condition met", 5, QStringLiteral("[>100]0;[<-100]0"), QString(11, QLatin1Char('#')));
+    row("second condition met", 50, QStringLiteral("[>100]\"big\";[>10]\"mid\";\"small\""), QStringLiteral("mid"));
+    row("neither condition: third section", 0, QStringLiteral("[>100]\"big\";[<0]\"neg\";\"other\""), QStringLiteral("other"));
+    const QString colours = QStringLiteral("[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General\\ ");
+    row("General text section", QStringLiteral("foo"), colours, QStringLiteral("foo "));
+    row("General conditional, second", 30, colours, QStringLiteral("30"));
+    row("General conditional, third", 7.5, colours, QStringLiteral("7.5"));
     row("boolean", true, QStringLiteral("General"), QStringLiteral("TRUE"));
     row("typed boolean", QStringLiteral("false"), QStringLiteral("General"), QStringLiteral("FALSE"));
 }
@@ -301,34 +246,18 @@ void tst_ExcelApplication::exportLayout()
 void tst_ExcelApplication::exportIntoExistingWorkbookKeepsOtherSheets_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("xls, five sheets") << QStringLiteral("sheetjs_number_format.xls");
-    QTest::newRow("xls, strings across CONTINUE") << QStringLiteral("readxl_more-than-256-unique-strings-xls.xls");
-    QTest::newRow("xlsx, seven sheets, calcChain") << QStringLiteral("readxl_types.xlsx");
-    QTest::newRow("xlsx, shared strings") << QStringLiteral("sheetjs_mixed_sheets.xlsx");
-    QTest::newRow("xlsx, no styles or strings") << QStringLiteral("readxl_no-styles-or-sharedStrings-parts.xlsx");
-    QTest::newRow("xlsx, a text twice in the string table") << QStringLiteral("readxl_blanks.xlsx");
+    QTest::newRow("xls by LibreOffice, strings across CONTINUE") << m_foreign.libreOfficeXls;
+    QTest::newRow("xlsx by openpyxl, shared strings") << m_foreign.openpyxlXlsx;
+    QTest::newRow("xlsx by LibreOffice") << m_foreign.libreOfficeXlsx;
+    QTest::newRow("xlsx by openpyxl with a calculation chain") << m_foreign.withCalcChain;
 }
 
 void tst_ExcelApplication::exportIntoExistingWorkbookKeepsOtherSheets()
 {
     QFETCH(QString, file);
-    QTemporaryDir dir;
-    const QString path = copyOfReal(dir, file);
-    QVERIFY(!path.isEmpty());
-    QStringList before;
-    {
-        ExcelApplication excel;
-        before = allTexts(excel.WorkBooks().Open(path), 2);
-    }
-    exportRows(path, {{QStringLiteral("沪港通"), QStringLiteral("00700"), QStringLiteral("腾讯控股")},
-                      {QStringLiteral("深圳"), QStringLiteral("000001"), QStringLiteral("平安银行")}});
-    ExcelApplication excel;
-    Workbook &book = excel.WorkBooks().Open(path);
-    QCOMPARE(allTexts(book, 2), before);
-    QCOMPARE(allTexts(book, 1).mid(1, 3),
-             (QStringList{QStringLiteral("市场|证券代码|证券名称"), QStringLiteral("沪港通|00700|腾讯控股"),
-                          QStringLiteral("深圳|000001|平安银行")}));
-    QCOMPARE(book.WorkSheets(1).UsedRange().Rows().Count(), 3);
+    if (!m_foreign.missing.isEmpty())
+        QSKIP(qPrintable(m_foreign.missing));
+    exportKeepsOtherSheets(file);
 }
 
 void tst_ExcelApplication::templateIsBiff8WithTwoTextColumns()
@@ -372,18 +301,10 @@ void tst_ExcelApplication::importReadsUsedRangeAsDisplayed()
     const QString path = dir.filePath(QStringLiteral("import"));
     {
         ExcelApplication excel;
-        Worksheet &sheet = excel.WorkBooks().Add().WorkSheets(1);
-        sheet.Cells(1, 1).SetValue(QStringLiteral("市场"));
-        sheet.Cells(1, 2).SetValue(QStringLiteral("证券代码"));
-        sheet.Cells(2, 1).SetValue(QStringLiteral("上海"));
-        sheet.Cells(2, 2).SetValue(QStringLiteral("000001"));  // general format: becomes 1
-        sheet.Cells(4, 1).SetValue(QStringLiteral("港股通"));   // row 3 stays blank
-        sheet.Cells(4, 2).SetValue(QStringLiteral("O'Neil"));
-        sheet.Cells(5, 4).SetValue(3.5);                       // widens the used range only
+        WorkbookSamples::fillImportSample(excel.WorkBooks().Add());
         excel.ActiveWorkBook().SaveAs(path, format);
     }
-    QCOMPARE(importRows(path), (QStringList{QStringLiteral("市场|证券代码"), QStringLiteral("上海|1"), QStringLiteral("|"),
-                                            QStringLiteral("港股通|O'Neil"), QStringLiteral("|")}));
+    QCOMPARE(importRows(path), WorkbookSamples::importSampleRows());
 }
 
 void tst_ExcelApplication::savedFlag()
@@ -413,33 +334,16 @@ void tst_ExcelApplication::savedFlag()
 void tst_ExcelApplication::deletingSheetsOfAnOpenedFile_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("xls") << QStringLiteral("sheetjs_number_format.xls");
-    QTest::newRow("xlsx") << QStringLiteral("readxl_types.xlsx");
+    QTest::newRow("xls") << m_foreign.libreOfficeXls;
+    QTest::newRow("xlsx") << m_foreign.openpyxlXlsx;
 }
 
 void tst_ExcelApplication::deletingSheetsOfAnOpenedFile()
 {
     QFETCH(QString, file);
-    QTemporaryDir dir;
-    const QString path = copyOfReal(dir, file);
-    QVERIFY(!path.isEmpty());
-    QStringList kept;
-    int count = 0;
-    {
-        ExcelApplication excel;
-        Workbook &book = excel.WorkBooks().Open(path);
-        count = book.SheetCount();
-        QVERIFY(count >= 4);
-        const QString second = book.WorkSheets(2).Name();
-        book.WorkSheets(second).Delete();
-        book.WorkSheets(3).Delete();  // the fourth of the file
-        kept = allTexts(book, 1);
-        book.SaveAs(path);
-    }
-    ExcelApplication excel;
-    Workbook &book = excel.WorkBooks().Open(path);
-    QCOMPARE(book.SheetCount(), count - 2);
-    QCOMPARE(allTexts(book, 1), kept);
+    if (!m_foreign.missing.isEmpty())
+        QSKIP(qPrintable(m_foreign.missing));
+    deletingSheetsKeepsTheRest(file);
 }
 
 QTEST_GUILESS_MAIN(tst_ExcelApplication)

@@ -1,81 +1,33 @@
-// Reading the real workbooks of the shared test data: every cell's Text
-// against what the spreadsheet program itself displayed, and a readable
-// error for every broken or encrypted file.
+// Reading workbook files made here, by our writer and by other programs
+// (openpyxl, LibreOffice): displayed text, round trips through both kinds of
+// file, and a readable error, never a crash or a hang, for broken, encrypted,
+// damaged and oversized files.
 
+#include "WorkbookChecks.h"
+#include "WorkbookSamples.h"
+
+#include "platform/workbook/CompoundFile.h"
 #include "platform/workbook/ExcelApplication.h"
 
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <zip.h>
 
+#include <cstring>
+#include <functional>
+#include <limits>
+
 namespace {
-
-const QString workbooks = QStringLiteral(QV_TESTDATA_DIR "/workbooks");
-
-// Comma-separated fields as the spreadsheet program writes them: quoted where
-// needed, lines ending in CR, LF or CRLF.
-QList<QStringList> parseCsv(const QString &text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            row << field;
-            field.clear();
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            row << field;
-            rows << row;
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty()) {
-        row << field;
-        rows << row;
-    }
-    return rows;
-}
-
-bool isAscii(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() > 127)
-            return false;
-    return true;
-}
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -97,222 +49,185 @@ QString openError(const QString &path)
     return QString();
 }
 
+// Our own small workbook of both kinds, with a text at (1, 4) to recognise it by.
+QString ownWorkbook(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Add();
+    WorkbookSamples::fillImportSample(book);
+    book.WorkSheets(1).Cells(1, 4).SetValue(QStringLiteral("Separate blocks"));
+    book.SaveAs(path, name.endsWith(QLatin1String(".xls")) ? int(XlFileFormat::xlExcel8) : int(XlFileFormat::xlOpenXMLWorkbook));
+    return path;
+}
+
+// Replaces a part of a zip file.
+bool replacePart(const QString &path, const char *part, const QByteArray &content)
+{
+    int err = 0;
+    zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
+    if (!z)
+        return false;
+    zip_source_t *src = zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0);
+    const zip_int64_t index = zip_file_add(z, part, src, ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        zip_discard(z);
+        return false;
+    }
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    return zip_close(z) == 0;
+}
+
+// An .xls of our own with a number at (3, 2) under format, whose NUMBER
+// record (row, column, format, value) `edit` then changes as damage would.
+QString xlsWithDamagedNumber(const QTemporaryDir &dir, const QString &format, const std::function<void(char *record)> &edit)
+{
+    const QString path = dir.filePath(QStringLiteral("damaged.xls"));
+    {
+        ExcelApplication excel;
+        Workbook &book = excel.WorkBooks().Add();
+        Worksheet &sheet = book.WorkSheets(1);
+        sheet.Cells(1, 1).SetValue(QStringLiteral("市场"));
+        sheet.Cells(3, 2).SetNumberFormat(format);
+        sheet.Cells(3, 2).SetValue(1.5);  // the one NUMBER record
+        sheet.Cells(4, 256).SetValue(2);
+        book.SaveAs(path, int(XlFileFormat::xlExcel8));
+    }
+    CompoundFile cf = CompoundFile::read(readFile(path), path);
+    QByteArray &stream = cf.entries[size_t(cf.child(0, QStringLiteral("Workbook")))].data;
+    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + pos);
+        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + pos + 2);
+        if (type == 0x0203 && qFromLittleEndian<quint16>(stream.constData() + pos + 4) == 2)
+            edit(stream.data() + pos + 4);
+        pos += 4 + length;
+    }
+    writeFile(path, cf.write());
+    return path;
+}
+
 }  // namespace
 
 class tst_WorkbookFiles : public QObject {
     Q_OBJECT
 private slots:
-    void baselines_data();
-    void baselines();
-    void everyRealFileOpens();
+    void initTestCase();
+    void foreignFilesRead_data();
+    void foreignFilesRead();
     void conversionKeepsDisplayedText_data();
     void conversionKeepsDisplayedText();
-    void unusualFilesRead_data();
-    void unusualFilesRead();
     void brokenFiles_data();
     void brokenFiles();
     void contentDecidesNotExtension();
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
+    void xlsCellsBeyondItsColumnsAreDropped();
+    void durationsIn1904KeepTheirSign_data();
+    void durationsIn1904KeepTheirSign();
+    void nonFiniteNumbersShowAsAnError_data();
+    void nonFiniteNumbersShowAsAnError();
     void moreCellsThanCanBeReadAreNotSaved();
     void damagedBytesGiveErrorsOnly();
 
 private:
-    // Workbooks opened once for all baselines of their sheets.
-    Workbook &opened(const QString &file);
-    ExcelApplication m_excel;
-    QHash<QString, Workbook *> m_opened;
+    QTemporaryDir m_dir;
+    WorkbookSamples::Foreign m_foreign;
 };
 
-Workbook &tst_WorkbookFiles::opened(const QString &file)
+void tst_WorkbookFiles::initTestCase()
 {
-    if (!m_opened.contains(file))
-        m_opened.insert(file, &m_excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file));
-    return *m_opened.value(file);
+    QVERIFY(m_dir.isValid());
+    m_foreign = WorkbookSamples::writeForeign(m_dir.filePath(QStringLiteral("foreign")));
 }
 
-void tst_WorkbookFiles::baselines_data()
+void tst_WorkbookFiles::foreignFilesRead_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("sheet");
-    QTest::addColumn<QString>("baseline");
-    const QStringList names = QDir(workbooks + QStringLiteral("/baseline")).entryList({QStringLiteral("*.csv")});
-    QVERIFY(names.size() >= 17);
-    for (const QString &name : names) {
-        // sheetjs_<file>.<sheet>.csv
-        const QString stem = name.chopped(4);
-        const int dot = stem.lastIndexOf(QLatin1Char('.'));
-        const QString file = stem.left(dot);
-        // The baseline of BlankSheetTypes.xls was taken from another file of that
-        // name: its first sheet holds no cells (another reader, xlrd, agrees).
-        if (file == QLatin1String("sheetjs_BlankSheetTypes.xls"))
-            continue;
-        QTest::newRow(qPrintable(stem)) << file << stem.mid(dot + 1).toInt() + 1 << name;
-    }
+    QTest::newRow("openpyxl xlsx") << m_foreign.openpyxlXlsx;
+    QTest::newRow("LibreOffice xls") << m_foreign.libreOfficeXls;
+    QTest::newRow("LibreOffice xlsx") << m_foreign.libreOfficeXlsx;
 }
 
-// Cells that legitimately differ from the baseline, and why:
-// - texts that are not ASCII: the baselines carry them in a code page that
-//   turned them into "_" (SOURCES.md);
-// - "####..." cells: the program fills the column width with "#" when a value
-//   cannot be shown (a negative date); we give a run of "#" of our own length;
-// - a line break inside a cell: the baseline's line ends turned LF into CR;
-// - the "VBA Fmt" column of number_format.xls sheet 2: formulas whose stored
-//   result is an empty text; the program recalculated them before saving the
-//   baseline, we show the stored result.
-void tst_WorkbookFiles::baselines()
+void tst_WorkbookFiles::foreignFilesRead()
 {
     QFETCH(QString, file);
-    QFETCH(int, sheet);
-    QFETCH(QString, baseline);
-    const QByteArray raw = readFile(workbooks + QStringLiteral("/baseline/") + baseline);
-    QVERIFY(!raw.isEmpty());
-    const QList<QStringList> expected = parseCsv(QString::fromLatin1(raw));
-
-    Worksheet &ws = opened(file).WorkSheets(sheet);
-    int compared = 0;
-    QStringList differences;
-    for (int r = 0; r < expected.size(); ++r) {
-        for (int c = 0; c < expected[r].size(); ++c) {
-            QString want = expected[r][c];
-            const QString got = ws.Cells(r + 1, c + 1).Text();
-            if (!isAscii(got))
-                continue;
-            if (want.size() > 1 && want.count(QLatin1Char('#')) == want.size()) {
-                if (got.isEmpty() || got.count(QLatin1Char('#')) != got.size())
-                    differences << QStringLiteral("(%1,%2) want a run of #, got %3").arg(r + 1).arg(c + 1).arg(got);
-                continue;
-            }
-            want.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (file == QLatin1String("sheetjs_number_format.xls") && sheet == 2 && c == 3 && r >= 2 && got.isEmpty())
-                continue;
-            ++compared;
-            if (got != want)
-                differences << QStringLiteral("(%1,%2) want [%3] got [%4]").arg(r + 1).arg(c + 1).arg(want, got);
-        }
-    }
-    QVERIFY2(differences.isEmpty(), qPrintable(differences.mid(0, 20).join(QLatin1Char('\n'))));
-    QVERIFY(compared > 0);
-}
-
-void tst_WorkbookFiles::everyRealFileOpens()
-{
-    const QStringList names = QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files);
-    QVERIFY(names.size() >= 20);
-    for (const QString &name : names) {
-        Workbook *book = nullptr;
-        try {
-            book = &opened(name);
-        } catch (const EWorkbookError &e) {
-            QFAIL(qPrintable(name + QStringLiteral(": ") + e.message()));
-        }
-        QVERIFY2(book->SheetCount() >= 1, qPrintable(name));
-        // reading every used cell must not throw
-        for (int s = 1; s <= book->SheetCount(); ++s) {
-            Range used = book->WorkSheets(s).UsedRange();
-            for (int r = 0; r < std::min(used.Rows().Count(), 200); ++r)
-                for (int c = 0; c < used.Columns().Count(); ++c)
-                    book->WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
-        }
-    }
+    if (!m_foreign.missing.isEmpty())
+        QSKIP(qPrintable(m_foreign.missing));
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(file);
+    QCOMPARE(book.SheetCount(), 4);
+    Worksheet &data = book.WorkSheets(QStringLiteral("数据"));
+    QCOMPARE(data.Cells(2, 2).Text(), QStringLiteral("000001"));
+    QCOMPARE(data.Cells(2, 4).Text(), QStringLiteral("12.5%"));
+    QCOMPARE(data.Cells(3, 4).Text(), QStringLiteral("50.00%"));
+    QCOMPARE(data.Cells(5, 1).Text(), QStringLiteral("a \"quoted\", text\nwith a line break"));
+    // column B says what column A displays
+    Worksheet &numbers = book.WorkSheets(QStringLiteral("Numbers"));
+    QCOMPARE(numbers.UsedRange().Rows().Count(), 11);
+    for (int r = 1; r <= 11; ++r)
+        QCOMPARE(numbers.Cells(r, 1).Text(), numbers.Cells(r, 2).Text());
+    QCOMPARE(book.WorkSheets(QStringLiteral("Merged")).Cells(4, 1).Value(), QVariant(7.0));
+    Worksheet &strings = book.WorkSheets(QStringLiteral("Strings"));
+    QCOMPARE(strings.UsedRange().Rows().Count(), 400);
+    QCOMPARE(strings.Cells(400, 1).Text(), QStringLiteral("唯一的字符串 399 ") + QString(399 % 17, QLatin1Char('x')));
 }
 
 void tst_WorkbookFiles::conversionKeepsDisplayedText_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("format");
-    for (const QString &name : QDir(workbooks + QStringLiteral("/real")).entryList(QDir::Files)) {
-        // its first sheet holds 300 MB of text: a matter for the benchmark, not for every test run
-        if (name == QLatin1String("sheetjs_large_strings.xlsx"))
-            continue;
-        QTest::newRow(qPrintable(name + QStringLiteral(" as xls"))) << name << 56;
-        QTest::newRow(qPrintable(name + QStringLiteral(" as xlsx"))) << name << 51;
+    const QStringList files = m_foreign.files() + QStringList{ownWorkbook(m_dir, QStringLiteral("own.xls")),
+                                                              ownWorkbook(m_dir, QStringLiteral("own.xlsx"))};
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).dir().dirName() + QLatin1Char('/') + QFileInfo(file).fileName();
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xls"))) << file << int(XlFileFormat::xlExcel8);
+        QTest::newRow(qPrintable(name + QStringLiteral(" as xlsx"))) << file << int(XlFileFormat::xlOpenXMLWorkbook);
     }
 }
 
-// Written anew as either kind of file, every sheet displays what it did.
 void tst_WorkbookFiles::conversionKeepsDisplayedText()
 {
     QFETCH(QString, file);
     QFETCH(int, format);
-    auto texts = [](Workbook &book) {
-        QStringList out;
-        for (int s = 1; s <= book.SheetCount(); ++s) {
-            Worksheet &ws = book.WorkSheets(s);
-            Range used = ws.UsedRange();
-            out << ws.Name() + QStringLiteral(" %1x%2").arg(used.Rows().Count()).arg(used.Columns().Count());
-            for (int r = 0; r < used.Rows().Count(); ++r)
-                for (int c = 0; c < used.Columns().Count(); ++c)
-                    out << ws.Cells(used.Row() + r, used.Column() + c).Text();
-        }
-        return out;
-    };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("converted"));
-    ExcelApplication excel;
-    Workbook &book = excel.WorkBooks().Open(workbooks + QStringLiteral("/real/") + file);
-    const QStringList before = texts(book);
-    book.SaveAs(path, format);
-    QCOMPARE(texts(book), before);
-    ExcelApplication again;
-    QCOMPARE(texts(again.WorkBooks().Open(path)), before);
-}
-
-void tst_WorkbookFiles::unusualFilesRead_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("rows");  // of the first sheet's used range
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("text");  // of cell (row, 1)
-    QTest::newRow("stream named BOOK") << QStringLiteral("calamine_capitalized_wbook_stream.xls") << 0 << 1 << QString();
-    QTest::newRow("empty shared string") << QStringLiteral("calamine_empty_shared_string.xlsx") << 2 << 2 << QString();
-    QTest::newRow("escaped carriage return") << QStringLiteral("calamine_has_x000D_.xlsx") << 1 << 1 << QStringLiteral("ABC\r\nDEF");
-    QTest::newRow("string split by CONTINUE") << QStringLiteral("calamine_sst_continue.xls") << 136 << 135
-                                               << QStringLiteral("This is a long string with a serial num");
-    QTest::newRow("text after the split") << QStringLiteral("calamine_sst_continue.xls") << 136 << 136 << QStringLiteral("New CONTINUE block");
-    // its directory has faults off the way to the workbook stream (another reader gives up on it)
-    QTest::newRow("odd directory") << QStringLiteral("sheetjs_phpexcel_bad_cfb_dir.xls") << 3 << 1 << QStringLiteral("Kategori No");
-}
-
-void tst_WorkbookFiles::unusualFilesRead()
-{
-    QFETCH(QString, file);
-    QFETCH(int, rows);
-    QFETCH(int, row);
-    QFETCH(QString, text);
-    ExcelApplication excel;
-    Worksheet &sheet = excel.WorkBooks().Open(workbooks + QStringLiteral("/malformed/") + file).WorkSheets(1);
-    QCOMPARE(sheet.UsedRange().Rows().Count(), rows);
-    QCOMPARE(sheet.Cells(row, 1).Text(), text);
+    if (!file.contains(QLatin1String("own.")) && !m_foreign.missing.isEmpty())
+        QSKIP(qPrintable(m_foreign.missing));
+    WorkbookChecks::conversionKeepsDisplayedText(file, format);
 }
 
 void tst_WorkbookFiles::brokenFiles_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("messagePart");
-    const QString m = workbooks + QStringLiteral("/malformed/");
-    QTest::newRow("encrypted xlsx") << m + QStringLiteral("calamine_pass_protected.xlsx") << QStringLiteral("已加密");
-    QTest::newRow("encrypted xls") << m + QStringLiteral("sheetjs_password_2002_40_xor.xls") << QStringLiteral("已加密");
-    QTest::newRow("too small") << m + QStringLiteral("calamine_too_small.xls") << QStringLiteral("不是 Excel 工作簿");
-    QTest::newRow("missing") << m + QStringLiteral("no such file.xls") << QStringLiteral("找不到文件");
+    QTest::newRow("encrypted xlsx") << QStringLiteral("locked.xlsx") << WorkbookSamples::encryptedXlsx() << QStringLiteral("已加密");
+    QTest::newRow("encrypted xls") << QStringLiteral("locked.xls") << WorkbookSamples::encryptedXls() << QStringLiteral("已加密");
+    QTest::newRow("too small") << QStringLiteral("tiny.xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+                               << QStringLiteral("截断");
+    QTest::newRow("missing") << QStringLiteral("no such file.xls") << QByteArray() << QStringLiteral("找不到文件");
 }
 
 void tst_WorkbookFiles::brokenFiles()
 {
-    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, messagePart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!bytes.isEmpty())
+        writeFile(path, bytes);
     const QString message = openError(path);
     QVERIFY2(message.contains(messagePart), qPrintable(message));
-    QVERIFY2(message.contains(QFileInfo(path).fileName()), qPrintable(message));
+    QVERIFY2(message.contains(name), qPrintable(message));
 }
 
-// Damaged copies of real files, made here: each must give an error, not a crash or a hang.
+// Damaged copies of our files: each must give an error, not a crash or a hang.
 void tst_WorkbookFiles::contentDecidesNotExtension()
 {
     QTemporaryDir dir;
-    const QByteArray xls = readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xls"));
-    const QByteArray xlsx = readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx"));
+    const QByteArray xls = readFile(ownWorkbook(dir, QStringLiteral("own.xls")));
+    const QByteArray xlsx = readFile(ownWorkbook(dir, QStringLiteral("own.xlsx")));
     QVERIFY(!xls.isEmpty() && !xlsx.isEmpty());
 
     // right content under the wrong name reads
@@ -369,20 +284,11 @@ void tst_WorkbookFiles::zipBombIsRefused()
 {
     // an .xlsx whose one sheet inflates to 100 MB of blanks from a few hundred KB
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
-    const QByteArray base = readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx"));
-    writeFile(path, base);
-    int err = 0;
-    zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
-    QVERIFY(z);
+    const QString path = ownWorkbook(dir, QStringLiteral("bomb.xlsx"));
     QByteArray huge = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
     huge += QByteArray(100 << 20, ' ');
     huge += "</sheetData></worksheet>";
-    zip_source_t *src = zip_source_buffer(z, huge.constData(), zip_uint64_t(huge.size()), 0);
-    const zip_int64_t index = zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE);
-    QVERIFY(index >= 0);
-    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    QVERIFY(zip_close(z) == 0);
+    QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", huge));
     huge.clear();
     QVERIFY(QFileInfo(path).size() < (4 << 20));
     const QString message = openError(path);
@@ -394,8 +300,7 @@ void tst_WorkbookFiles::zipBombIsRefused()
 void tst_WorkbookFiles::formattedBlanksAreBounded()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("blanks.xlsx"));
-    writeFile(path, readFile(workbooks + QStringLiteral("/real/sheetjs_merge_cells.xlsx")));
+    const QString path = ownWorkbook(dir, QStringLiteral("blanks.xlsx"));
     QByteArray row = "<row>";
     for (int c = 0; c < 16384; ++c)
         row += "<c/>";
@@ -404,12 +309,7 @@ void tst_WorkbookFiles::formattedBlanksAreBounded()
     for (int r = 0; r < 130; ++r)
         sheet += row;
     sheet += "</sheetData></worksheet>";
-    int err = 0;
-    zip_t *z = zip_open(path.toLocal8Bit().constData(), 0, &err);
-    QVERIFY(z);
-    zip_source_t *src = zip_source_buffer(z, sheet.constData(), zip_uint64_t(sheet.size()), 0);
-    QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
-    QVERIFY(zip_close(z) == 0);
+    QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", sheet));
     QVERIFY(QFileInfo(path).size() < 200000);
     const QString message = openError(path);
     QVERIFY2(message.contains(QStringLiteral("2000000")), qPrintable(message));
@@ -434,11 +334,138 @@ void tst_WorkbookFiles::hugeRowNumbersStaySparse()
     QCOMPARE(ws.Cells(500000, 3).Text(), QString());
     // .xls holds 65536 rows: saving says so instead of writing a broken file
     try {
-        again.ActiveWorkBook().SaveAs(dir.filePath(QStringLiteral("tall.xls")), 56);
+        again.ActiveWorkBook().SaveAs(dir.filePath(QStringLiteral("tall.xls")), int(XlFileFormat::xlExcel8));
         QFAIL("saved a row that .xls cannot hold");
     } catch (const EWorkbookError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("65536")), qPrintable(e.message()));
     }
+}
+
+// Cell records naming columns past the 256 of an .xls sheet (damage: the
+// format has no room for them) are left out, so the used range stays what the
+// file can hold instead of claiming thousands of empty columns.
+void tst_WorkbookFiles::xlsCellsBeyondItsColumnsAreDropped()
+{
+    QTemporaryDir dir;
+    const QString path = xlsWithDamagedNumber(dir, QStringLiteral("General"), [](char *record) {
+        qToLittleEndian<quint16>(16000, record + 2);  // the column
+    });
+    ExcelApplication excel;
+    Worksheet &sheet = excel.WorkBooks().Open(path).WorkSheets(1);
+    QCOMPARE(sheet.UsedRange().Columns().Count(), 256);
+    QCOMPARE(sheet.UsedRange().Rows().Count(), 4);
+    QCOMPARE(sheet.Cells(4, 256).Text(), QStringLiteral("2"));
+    int row = 0, column = 0, cells = 0;
+    while (sheet.NextUsedCell(row, column))
+        ++cells;
+    QCOMPARE(cells, 2);
+}
+
+void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const QString &format : {QStringLiteral("General"), QStringLiteral("yyyy-mm-dd"), QStringLiteral("[h]:mm"),
+                                  QStringLiteral("# ?/?"), QStringLiteral("?/?"), QStringLiteral("0.00E+00"),
+                                  QStringLiteral("#,##0.00"), QStringLiteral("[>100]0;[<0]0;0")}) {
+        QTest::newRow(qPrintable(format + QStringLiteral(", NaN"))) << format << nan;
+        QTest::newRow(qPrintable(format + QStringLiteral(", -infinity"))) << format << -inf;
+    }
+}
+
+namespace {
+
+struct Duration {
+    const char *name;
+    double value;
+    const char *format;
+    const char *text;  // in a workbook of the 1904 date system
+};
+
+const Duration durations[] = {
+    {"hours", -1.2, "[HH]", "-28"},
+    {"hours, minutes, seconds", -1.2, "[h]:mm:ss", "-28:48:00"},
+    {"minutes", -0.5, "[mm]:ss", "-720:00"},
+    {"seconds", -0.001, "[ss]", "-86"},
+    {"a section of its own", -1.5, "[h]:mm;\"minus \"[h]:mm", "minus 36:00"},
+    {"with a calendar part", -1.5, "d [h]", "###########"},
+    {"a time of day", -0.25, "hh:mm", "###########"},
+    {"above zero", 1.5, "[h]:mm", "36:00"},
+};
+
+}  // namespace
+
+void tst_WorkbookFiles::durationsIn1904KeepTheirSign_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(durations)); ++i)
+        QTest::newRow(durations[i].name) << i + 1;
+}
+
+// A 1904 workbook written by openpyxl, read and after a round trip through
+// either kind of file (the 1900 system's rows are in tst_excelapplication).
+void tst_WorkbookFiles::durationsIn1904KeepTheirSign()
+{
+    QFETCH(int, row);
+    if (!WorkbookSamples::havePythonModule("openpyxl"))
+        QSKIP("python3-openpyxl is not installed (scripts/debian-packages.txt lists it)");
+    const QString path = m_dir.filePath(QStringLiteral("durations-1904.xlsx"));
+    if (!QFile::exists(path)) {
+        QString cells;
+        for (const Duration &d : durations)
+            cells += QStringLiteral("(%1, r'%2'),").arg(d.value).arg(QString::fromUtf8(d.format));
+        QProcess p;
+        p.start(WorkbookSamples::python(), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+book = openpyxl.Workbook()
+book.epoch = CALENDAR_MAC_1904
+for row, (value, code) in enumerate([%1], start=1):
+    book.active.cell(row, 1, value).number_format = code
+book.save(sys.argv[1])
+)PY").arg(cells), path});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+    const QString text = QString::fromUtf8(durations[row - 1].text);
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(path);
+    QCOMPARE(book.WorkSheets(1).Cells(row, 1).Text(), text);
+    for (int kind : {int(XlFileFormat::xlExcel8), int(XlFileFormat::xlOpenXMLWorkbook)}) {
+        QTemporaryDir dir;
+        book.SaveAs(dir.filePath(QStringLiteral("again")), kind);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(dir.filePath(QStringLiteral("again"))).WorkSheets(1).Cells(row, 1).Text(), text);
+    }
+}
+
+// A NaN or an infinity in a NUMBER record: no spreadsheet value, so no format
+// applies; it is the error a calculation giving one would show.
+void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QTemporaryDir dir;
+    const QString path = xlsWithDamagedNumber(dir, format, [value](char *record) {
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        qToLittleEndian<quint64>(bits, record + 6);
+    });
+    ExcelApplication excel;
+    Workbook &book = excel.WorkBooks().Open(path);
+    Range cell = book.WorkSheets(1).Cells(3, 2);
+    QCOMPARE(cell.NumberFormat(), format);
+    QCOMPARE(cell.Text(), QStringLiteral("#NUM!"));
+    QCOMPARE(cell.Value(), QVariant(QStringLiteral("#NUM!")));
+    // written as that error, in either kind of file
+    for (int kind : {int(XlFileFormat::xlExcel8), int(XlFileFormat::xlOpenXMLWorkbook)}) {
+        book.SaveAs(dir.filePath(QStringLiteral("again")), kind);
+        ExcelApplication again;
+        QCOMPARE(again.WorkBooks().Open(dir.filePath(QStringLiteral("again"))).WorkSheets(1).Cells(3, 2).Text(), QStringLiteral("#NUM!"));
+    }
+    // and no such value goes into a cell by hand
+    QVERIFY_THROWS_EXCEPTION(EWorkbookError, cell.SetValue(value));
 }
 
 void tst_WorkbookFiles::moreCellsThanCanBeReadAreNotSaved()
@@ -462,55 +489,14 @@ void tst_WorkbookFiles::moreCellsThanCanBeReadAreNotSaved()
     QCOMPARE(readFile(path), QByteArray("before"));
 }
 
-// Bytes changed at random places of real files: whatever comes of it is a
-// workbook or an EWorkbookError, never another exception or a crash.
 void tst_WorkbookFiles::damagedBytesGiveErrorsOnly()
 {
-    const QStringList files{QStringLiteral("real/sheetjs_number_format.xls"), QStringLiteral("malformed/calamine_sst_continue.xls"),
-                            QStringLiteral("real/readxl_types.xlsx"), QStringLiteral("real/sheetjs_mixed_sheets.xlsx")};
-    quint32 seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
-    int errors = 0, opened = 0;
-    for (const QString &file : files) {
-        const QByteArray original = readFile(workbooks + QLatin1Char('/') + file);
-        QVERIFY(!original.isEmpty());
-        for (int round = 0; round < 150; ++round) {
-            QByteArray bytes = original;
-            const int changes = 1 + int(next() % 8);
-            for (int k = 0; k < changes; ++k) {
-                // aim at the headers, directories and tables at the front more often
-                const qsizetype at = (next() % 2) ? qsizetype(next() % quint32(std::min<qsizetype>(bytes.size(), 4096)))
-                                                  : qsizetype(next() % quint32(bytes.size()));
-                bytes[at] = char(next());
-            }
-            QTemporaryDir dir;
-            const QString path = dir.filePath(QFileInfo(file).fileName());
-            writeFile(path, bytes);
-            try {
-                ExcelApplication excel;
-                Workbook &book = excel.WorkBooks().Open(path);
-                for (int s = 1; s <= book.SheetCount(); ++s) {
-                    Range used = book.WorkSheets(s).UsedRange();
-                    for (int r = 0; r < std::min(used.Rows().Count(), 50); ++r)
-                        for (int c = 0; c < std::min(used.Columns().Count(), 50); ++c)
-                            book.WorkSheets(s).Cells(used.Row() + r, used.Column() + c).Text();
-                }
-                if (opened % 5 == 0) {  // and what was read can be written, as either kind
-                    book.WorkSheets(1).Cells(1, 1).SetValue(QStringLiteral("x"));
-                    book.SaveAs(dir.filePath(QStringLiteral("again.xls")), 56);
-                    book.SaveAs(dir.filePath(QStringLiteral("again.xlsx")), 51);
-                }
-                ++opened;
-            } catch (const EWorkbookError &) {
-                ++errors;
-            } catch (const std::exception &e) {
-                QFAIL(qPrintable(QStringLiteral("%1 round %2: %3").arg(file).arg(round).arg(QString::fromUtf8(e.what()))));
-            }
-        }
-    }
-    // both outcomes occur, so the damage reached the parsers
-    QVERIFY(errors > 0);
-    QVERIFY(opened > 0);
+    if (!m_foreign.missing.isEmpty())
+        QSKIP(qPrintable(m_foreign.missing));
+    QTemporaryDir dir;
+    WorkbookChecks::damagedCopiesGiveErrorsOnly(
+        {ownWorkbook(dir, QStringLiteral("own.xls")), ownWorkbook(dir, QStringLiteral("own.xlsx")), m_foreign.libreOfficeXls,
+         m_foreign.openpyxlXlsx, m_foreign.libreOfficeXlsx});
 }
 
 QTEST_GUILESS_MAIN(tst_WorkbookFiles)

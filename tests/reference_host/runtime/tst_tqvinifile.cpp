@@ -77,6 +77,36 @@ private slots:
         QCOMPARE(ini.ReadString(section, key, QStringLiteral("<none>")), expected);
     }
 
+    void defaultOfAMissingKey_data()
+    {
+        QTest::addColumn<QString>("defaultText");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("trailing blanks dropped") << "default  \t" << "default";
+        QTest::newRow("leading blanks kept") << "  default" << "  default";
+        QTest::newRow("blanks only") << "   " << "";
+        QTest::newRow("inner blanks kept") << "a  b " << "a  b";
+    }
+    void defaultOfAMissingKey()
+    {
+        QFETCH(QString, defaultText);
+        QFETCH(QString, expected);
+        QCOMPARE(TqvIniFile(path).ReadString(QStringLiteral("SysInfo"), QStringLiteral("Nothing"), defaultText), expected);
+        // A key that is there gives its value, whatever the default.
+        QCOMPARE(TqvIniFile(path).ReadString(QStringLiteral("账套"), QStringLiteral("名称"), defaultText), u"测试基金"_qs);
+    }
+
+    void aCarriageReturnAloneEndsALine()
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[S]\rk=1\r; note\rn = two\r\r[T]\rk=3");
+        f.close();
+        const TqvIniFile ini(path);
+        QCOMPARE(ini.ReadSection(QStringLiteral("S")), (QStringList{u"k"_qs, u"n"_qs}));
+        QCOMPARE(ini.ReadString(QStringLiteral("S"), QStringLiteral("n"), QString()), u"two"_qs);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("T"), QStringLiteral("k"), 0), 3);
+    }
+
     void readsIntegers_data()
     {
         QTest::addColumn<QString>("key");
@@ -163,6 +193,11 @@ private slots:
         QTest::newRow("BOM and CRLF, new section")
             << QByteArray("\xEF\xBB\xBF; c\r\n[S]\r\nk=1\r\n") << "T" << "n"
             << QByteArray("\xEF\xBB\xBF; c\r\n[S]\r\nk=1\r\n[T]\r\nn=7\r\n");
+        QTest::newRow("CR alone, existing key")
+            << QByteArray("[S]\rk=1\r[T]\rk=2") << "s" << "K" << QByteArray("[S]\rk=7\r[T]\rk=2");
+        QTest::newRow("CR alone, new key") << QByteArray("[S]\rk=1\r") << "S" << "n" << QByteArray("[S]\rk=1\rn=7\r");
+        QTest::newRow("no line ending yet, new section")
+            << QByteArray("[S]") << "T" << "n" << QByteArray("[S]\r\n[T]\r\nn=7\r\n");
         QTest::newRow("duplicate section: the first counts, the second stays")
             << QByteArray("[S]\na=1\n[X]\n[s]\nk=2\n") << "S" << "k"
             << QByteArray("[S]\na=1\nk=7\n[X]\n[s]\nk=2\n");
@@ -192,7 +227,7 @@ private slots:
         ini.WriteString(QStringLiteral("LastSelect"), QStringLiteral("FieldName1"), QStringLiteral("vc_zqdm"));
         QFile f(fresh);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("[LastSelect]\niCount=2\nFieldName1=vc_zqdm\n"));
+        QCOMPARE(f.readAll(), QByteArray("[LastSelect]\r\niCount=2\r\nFieldName1=vc_zqdm\r\n"));
     }
 
     void byteOrderMarkIsKeptAndNotPartOfTheFirstSection()
