@@ -150,7 +150,9 @@ QString listParams(const QString &market, const QString &date)
 }
 
 // Each call of the list is measured; a batch is moved in and back out on a new date per iteration.
-void run(benchmark::State &state, Fixture &fixture, const QStringList &methods, const QString &params)
+using Calls = QVector<std::pair<QString, QString>>;  // method, params
+
+void run(benchmark::State &state, Fixture &fixture, const Calls &calls)
 {
     std::string why;
     BusinessServices *services = fixture.services(why);
@@ -161,7 +163,7 @@ void run(benchmark::State &state, Fixture &fixture, const QStringList &methods, 
     QVariant result;
     QString error;
     for (auto _ : state) {
-        for (const QString &method : methods) {
+        for (const auto &[method, params] : calls) {
             const int rows = services->Call(method, params, result, error);
             if (rows < 0) {
                 state.SkipWithError(error.toStdString().c_str());
@@ -180,26 +182,44 @@ QString batchParams()
     return QStringLiteral("<Param FundID=\"%1\" zqnm=\"(%2)\" ywrq=\"2025-03-03\"/>").arg(Book, numbers.join(u','));
 }
 
+// A workbook's whole list: 5,000 stocks from the first number on.
+QString importParams(int first)
+{
+    static const int markets[] = {1, 2, 44, 30};
+    QString groups;
+    for (int i = 0; i < 5000; ++i) {
+        const int zqnm = first + i;
+        const int market = markets[zqnm % 4];
+        groups += QStringLiteral("<group market=\"%1\" zqdm=\"%2\" zqnm=\"%3\"/>")
+                      .arg(market)
+                      .arg(zqnm, market < 3 ? 6 : 5, 10, QLatin1Char('0'))
+                      .arg(zqnm);
+    }
+    return QStringLiteral("<Param ztbh=\"%1\" ywrq=\"2025-04-01\">%2</Param>").arg(Book, groups);
+}
+
 void registerAll(Fixture &sqlite, Fixture &postgresql)
 {
     struct Case {
         const char *name;
-        QStringList methods;
-        QString params;
+        Calls calls;
     };
+    const QString insert = QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool");
+    const QString remove = QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool");
+    const QString import = QStringLiteral("qvXELBO_PLUS_StockPool_Export");
     const Case cases[] = {
-        {"GetStockinfo_AllMarkets", {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")}, listParams(QStringLiteral("0"), QStringLiteral("2024-12-16"))},
-        {"GetStockinfo_OneMarket", {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo")}, listParams(QStringLiteral("44"), QStringLiteral("2025-01-06"))},
-        {"GetStockPool", {QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool")}, listParams(QStringLiteral("0"), QStringLiteral("2024-12-16"))},
+        {"GetStockinfo_AllMarkets", {{QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), listParams(QStringLiteral("0"), QStringLiteral("2024-12-16"))}}},
+        {"GetStockinfo_OneMarket", {{QStringLiteral("qvXELBO_PLUS_StockPool_GetStockinfo"), listParams(QStringLiteral("44"), QStringLiteral("2025-01-06"))}}},
+        {"GetStockPool", {{QStringLiteral("qvXELBO_PLUS_StockPool_GetStockPool"), listParams(QStringLiteral("0"), QStringLiteral("2024-12-16"))}}},
         // One full batch of the screen moved in and back out, each recorded in the history.
-        {"InsertAndDeleteBatch",
-         {QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool"), QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool")},
-         batchParams()},
+        {"InsertAndDeleteBatch", {{insert, batchParams()}, {remove, batchParams()}}},
+        // Two workbooks of 5,000 stocks in turn replacing one date's list: half of it changes each time.
+        {"ImportWholeList", {{import, importParams(1)}, {import, importParams(2501)}}},
     };
     for (const Case &c : cases)
         for (const auto &[fixture, label] : {std::pair{&sqlite, "SQLite"}, {&postgresql, "PostgreSQL"}})
             benchmark::RegisterBenchmark((std::string("BM_") + c.name + "/" + label).c_str(),
-                                         [fixture = fixture, c](benchmark::State &state) { run(state, *fixture, c.methods, c.params); })
+                                         [fixture = fixture, c](benchmark::State &state) { run(state, *fixture, c.calls); })
                 ->Unit(benchmark::kMillisecond);
 }
 

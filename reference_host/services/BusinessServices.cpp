@@ -188,8 +188,7 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
     const BookRights book = requireBook(params.text(HostParam::ImportFundID), Right::Import);
     const QDate date = params.date(HostParam::BusinessDate);
     QVector<qint32> numbers;
-    QStringList mismatched;
-    int mismatchCount = 0;
+    QVector<QDomElement> groups;
     const QString groupName = QStringLiteral("group");
     for (QDomElement group = params.root().firstChildElement(groupName); !group.isNull();
          group = group.nextSiblingElement(groupName)) {
@@ -197,8 +196,17 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
         if (zqnm < 0)
             throw EServiceError(QStringLiteral("导入的证券 %1 缺少证券内码").arg(group.attribute(QStringLiteral("zqdm"))));
         numbers.append(zqnm);
-        const std::optional<PoolSecurity> security = m_pool.security(zqnm);
-        if (security
+        groups.append(group);
+    }
+    // Looked up together: a workbook holds the index's whole list.
+    const QHash<qint32, PoolSecurity> known = m_pool.securities(numbers);
+    QStringList mismatched;
+    int mismatchCount = 0;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const qint32 zqnm = numbers[i];
+        const QDomElement &group = groups[i];
+        const auto security = known.constFind(zqnm);
+        if (security != known.constEnd()
             && (QString::number(security->market) != group.attribute(QStringLiteral("market"))
                 || security->code != group.attribute(QStringLiteral("zqdm")))
             && ++mismatchCount <= NamedMismatchLimit)

@@ -54,11 +54,11 @@ void PoolHistory::record(const QString &book, const QDate &date, const QString &
                                {book, date.toString(Qt::ISODate), user, kind});
     entry.next();
     const QVariant number = entry.value(0);
-    QSqlQuery item = Sql::prepare(m_db, QStringLiteral("INSERT INTO pool_history_items(l_lsh, l_zqnm, vc_fx, vc_zqdm, vc_zqjc, l_sclb)"
-                                                       " SELECT ?, l_zqnm, ?, vc_zqdm, vc_zqjc, l_sclb FROM securities WHERE l_zqnm = ?"));
     for (const auto &[numbers, direction] : {std::pair{&takenIn, MoveIn}, {&takenOut, MoveOut}})
-        for (qint32 zqnm : *numbers)
-            Sql::exec(m_db, item, {number, direction, zqnm});
+        Sql::runChunked(m_db,
+                        QStringLiteral("INSERT INTO pool_history_items(l_lsh, l_zqnm, vc_fx, vc_zqdm, vc_zqjc, l_sclb)"
+                                       " SELECT ?, l_zqnm, ?, vc_zqdm, vc_zqjc, l_sclb FROM securities WHERE l_zqnm IN ({numbers})"),
+                        {number, direction}, *numbers);
 }
 
 QVector<HistoryEntry> PoolHistory::entries(const QString &book, const std::optional<QDate> &from,

@@ -4,6 +4,7 @@
 #include "reference_host/services/SqlDialect.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace Sql {
 
@@ -26,7 +27,7 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     return query;
 }
 
-void exec(const QSqlDatabase &db, QSqlQuery &query, std::initializer_list<QVariant> values)
+void exec(const QSqlDatabase &db, QSqlQuery &query, const QVariantList &values)
 {
     for (const QVariant &value : values)
         query.addBindValue(value);
@@ -34,11 +35,28 @@ void exec(const QSqlDatabase &db, QSqlQuery &query, std::initializer_list<QVaria
         fail(db, QStringLiteral("执行语句"), query.lastError());
 }
 
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = prepare(db, sql);
     exec(db, query, values);
     return query;
+}
+
+void runChunked(const QSqlDatabase &db, const QString &sql, const QVariantList &leading, const QVector<qint32> &numbers,
+                const std::function<void(const QSqlQuery &)> &read)
+{
+    // Far below the bound values either engine takes in one statement.
+    constexpr qsizetype ChunkSize = 500;
+    for (qsizetype first = 0; first < numbers.size(); first += ChunkSize) {
+        const QVector<qint32> chunk = numbers.mid(first, ChunkSize);
+        QVariantList values = leading;
+        for (qint32 n : chunk)
+            values.append(n);
+        QString text = sql;
+        QSqlQuery query = run(db, text.replace(QStringLiteral("{numbers}"), QStringList(chunk.size(), QStringLiteral("?")).join(u',')), values);
+        while (read && query.next())
+            read(query);
+    }
 }
 
 void execute(const QSqlDatabase &db, const QString &sql)

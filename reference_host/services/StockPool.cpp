@@ -101,17 +101,15 @@ QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date)
 
 void StockPool::requireKnown(const QVector<qint32> &numbers) const
 {
-    QSqlQuery lookup = Sql::prepare(m_db, QStringLiteral("SELECT 1 FROM securities WHERE l_zqnm = ?"));
+    QSet<qint32> known;
+    Sql::runChunked(m_db, QStringLiteral("SELECT l_zqnm FROM securities WHERE l_zqnm IN ({numbers})"), {}, numbers,
+                    [&known](const QSqlQuery &row) { known.insert(row.value(0).toInt()); });
     QStringList unknown;
     int unknownCount = 0;
-    QSet<qint32> seen;
     for (qint32 number : numbers) {
-        if (seen.contains(number))
+        if (known.contains(number))
             continue;
-        seen.insert(number);
-        Sql::exec(m_db, lookup, {number});
-        if (lookup.next())
-            continue;
+        known.insert(number);
         if (++unknownCount <= NamedUnknownLimit)
             unknown.append(QString::number(number));
     }
@@ -138,16 +136,16 @@ void StockPool::makeAdjustment(const QString &book, const QDate &date)
 
 void StockPool::addMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
-    QSqlQuery add = Sql::prepare(m_db, QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm) VALUES (?, ?, ?)"));
-    for (qint32 n : numbers)
-        Sql::exec(m_db, add, {book, dateText(date), n});
+    Sql::runChunked(m_db,
+                    QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm)"
+                                   " SELECT ?, ?, l_zqnm FROM securities WHERE l_zqnm IN ({numbers})"),
+                    {book, dateText(date)}, numbers);
 }
 
 void StockPool::removeMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
-    QSqlQuery drop = Sql::prepare(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm = ?"));
-    for (qint32 n : numbers)
-        Sql::exec(m_db, drop, {book, dateText(date), n});
+    Sql::runChunked(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm IN ({numbers})"),
+                    {book, dateText(date)}, numbers);
 }
 
 int StockPool::insert(const QString &book, const QDate &date, const QVector<qint32> &numbers)
@@ -215,15 +213,15 @@ int StockPool::replace(const QString &book, const QDate &date, const QVector<qin
     return int(wanted.size());
 }
 
-std::optional<PoolSecurity> StockPool::security(qint32 zqnm) const
+QHash<qint32, PoolSecurity> StockPool::securities(const QVector<qint32> &numbers) const
 {
-    QSqlQuery query = Sql::run(m_db,
-                               QStringLiteral("SELECT l_zqnm, vc_zqdm, vc_zqjc, l_sclb, 0 FROM securities WHERE l_zqnm = ?"),
-                               {zqnm});
-    const QVector<PoolSecurity> rows = readSecurities(query);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    QHash<qint32, PoolSecurity> found;
+    Sql::runChunked(m_db, QStringLiteral("SELECT l_zqnm, vc_zqdm, vc_zqjc, l_sclb FROM securities WHERE l_zqnm IN ({numbers})"), {},
+                    numbers, [&found](const QSqlQuery &row) {
+                        found.insert(row.value(0).toInt(), {row.value(0).toInt(), row.value(1).toString(),
+                                                            row.value(2).toString(), row.value(3).toInt(), false});
+                    });
+    return found;
 }
 
 QVector<qint32> StockPool::markets() const

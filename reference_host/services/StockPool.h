@@ -3,6 +3,7 @@
 #include "qvservices_export.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -43,8 +44,9 @@ public:
     // The list of `date` becomes exactly `numbers`; returns the number of members then.
     int replace(const QString &book, const QDate &date, const QVector<qint32> &numbers);
 
-    // The security with that internal number, whatever its category; none when unknown.
-    std::optional<PoolSecurity> security(qint32 zqnm) const;
+    // The securities with those internal numbers, whatever their category, by number;
+    // unknown numbers are left out.
+    QHash<qint32, PoolSecurity> securities(const QVector<qint32> &numbers) const;
 
     // Market codes the database knows, in display order.
     QVector<qint32> markets() const;
