@@ -19,15 +19,6 @@ const QString LatestDate = QStringLiteral("9999-12-31");
 
 enum Column { Number, Time, User, Book, Date, Kind, Direction, Zqnm, Code, Name, Market };
 
-FieldDef field(const QString &name, TFieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // Adds one answer row (a change, or one security of it) to the changes read so far.
 void appendRow(QVector<HistoryEntry> &list, const std::function<QVariant(Column)> &value)
 {
@@ -85,12 +76,12 @@ QVector<HistoryEntry> PoolHistory::entries(const QString &book, const std::optio
 RecordsetPtr PoolHistory::toRecordset(const QVector<HistoryEntry> &entries)
 {
     const RecordsetPtr rs = Recordset::create({
-        field(QStringLiteral("l_lsh"), TFieldType::Integer), field(QStringLiteral("d_czsj"), TFieldType::WideString, 20),
-        field(QStringLiteral("vc_userid"), TFieldType::WideString, 20), field(QStringLiteral("vc_bookid"), TFieldType::WideString, 20),
-        field(QStringLiteral("d_tzrq"), TFieldType::WideString, 10), field(QStringLiteral("vc_czlx"), TFieldType::WideString, 10),
-        field(QStringLiteral("vc_fx"), TFieldType::WideString, 10), field(QStringLiteral("l_zqnm"), TFieldType::Integer),
-        field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20), field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40),
-        field(QStringLiteral("l_sclb"), TFieldType::Integer),
+        FieldDef{QStringLiteral("l_lsh"), TFieldType::Integer}, FieldDef{QStringLiteral("d_czsj"), TFieldType::WideString, 20},
+        FieldDef{QStringLiteral("vc_userid"), TFieldType::WideString, 20}, FieldDef{QStringLiteral("vc_bookid"), TFieldType::WideString, 20},
+        FieldDef{QStringLiteral("d_tzrq"), TFieldType::WideString, 10}, FieldDef{QStringLiteral("vc_czlx"), TFieldType::WideString, 10},
+        FieldDef{QStringLiteral("vc_fx"), TFieldType::WideString, 10}, FieldDef{QStringLiteral("l_zqnm"), TFieldType::Integer},
+        FieldDef{QStringLiteral("vc_zqdm"), TFieldType::WideString, 20}, FieldDef{QStringLiteral("vc_zqjc"), TFieldType::WideString, 40},
+        FieldDef{QStringLiteral("l_sclb"), TFieldType::Integer},
     });
     for (const HistoryEntry &entry : entries) {
         const QVector<QVariant> head = {entry.number, entry.time, entry.user, entry.book, entry.date.toString(Qt::ISODate), entry.kind};

@@ -12,6 +12,9 @@ private slots:
     void defaultDatabaseInDataFolder();
     void databaseOptions_data();
     void databaseOptions();
+
+private:
+    static QString outcome(QStringList arguments, const std::function<QString(const HostOptions &)> &describe);
 };
 
 void tst_HostOptions::initTestCase()
@@ -37,24 +40,32 @@ void tst_HostOptions::parse_data()
     QTest::newRow("option without value") << QStringList{"--db"} << "!db";
 }
 
+// What the options read from the arguments describe, or "!" and the error text.
+QString tst_HostOptions::outcome(QStringList arguments, const std::function<QString(const HostOptions &)> &describe)
+{
+    arguments.prepend(QStringLiteral("qvhost"));
+    try {
+        const std::optional<HostOptions> options = HostOptions::parse(arguments);
+        return options ? describe(*options) : QStringLiteral("!no options");
+    } catch (const std::runtime_error &error) {
+        return QLatin1Char('!') + QString::fromUtf8(error.what());
+    }
+}
+
 void tst_HostOptions::parse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    arguments.prepend(QStringLiteral("qvhost"));
-    try {
-        const std::optional<HostOptions> options = HostOptions::parse(arguments);
-        QVERIFY(options);
-        const QString got = QStringList{options->user, options->database.address.name(),
-                                        options->fund ? QString::number(*options->fund) : QString(),
-                                        options->date ? options->date->toString(Qt::ISODate) : QString(),
-                                        options->screenshotFile}
-                                .join(u'|');
+    const QString got = outcome(arguments, [](const HostOptions &options) {
+        return QStringList{options.user, options.database.address.name(),
+                           options.fund ? QString::number(*options.fund) : QString(),
+                           options.date ? options.date->toString(Qt::ISODate) : QString(), options.screenshotFile}
+            .join(u'|');
+    });
+    if (expected.startsWith(u'!'))
+        QVERIFY2(got.startsWith(u'!') && got.contains(expected.mid(1)), qPrintable(got));
+    else
         QCOMPARE(got, expected);
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(expected.startsWith(u'!'), error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).contains(expected.mid(1)), error.what());
-    }
 }
 
 // The folder of the books is the user's alone, whatever the umask.
@@ -96,21 +107,17 @@ void tst_HostOptions::databaseOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    arguments.prepend(QStringLiteral("qvhost"));
-    try {
-        const std::optional<HostOptions> options = HostOptions::parse(arguments);
-        QVERIFY(options);
-        const DatabaseOptions &db = options->database;
-        const QString got = QStringList{db.address.displayName(), QString::number(db.demo), QString::number(db.history),
-                                        db.from ? db.from->toString(Qt::ISODate) : QString(),
-                                        db.to ? db.to->toString(Qt::ISODate) : QString()}
-                                .join(u'|');
+    const QString got = outcome(arguments, [](const HostOptions &options) {
+        const DatabaseOptions &db = options.database;
+        return QStringList{db.address.displayName(), QString::number(db.demo), QString::number(db.history),
+                           db.from ? db.from->toString(Qt::ISODate) : QString(), db.to ? db.to->toString(Qt::ISODate) : QString()}
+            .join(u'|');
+    });
+    QVERIFY2(!got.contains(QStringLiteral("secret")), qPrintable(got));
+    if (expected.startsWith(u'!'))
+        QVERIFY2(got.startsWith(u'!') && got.contains(expected.mid(1)), qPrintable(got));
+    else
         QCOMPARE(got, expected);
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(expected.startsWith(u'!'), error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).contains(expected.mid(1)), error.what());
-        QVERIFY2(!QString::fromUtf8(error.what()).contains(QStringLiteral("secret")), error.what());
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_HostOptions)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -106,4 +108,29 @@ DatabaseAddress TestDatabases::demo()
     if (!QFile::copy(m_demoTemplate->name(), copy.name()))
         qFatal("cannot copy %s", qPrintable(m_demoTemplate->name()));
     return copy;
+}
+
+QString rowsText(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        return query.lastError().text();
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values.append(query.value(i).toString());
+        rows.append(values.join(u':'));
+    }
+    return rows.join(u' ');
+}
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    for (int poll = 0; poll < 3000; ++poll) {
+        if (condition())
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }

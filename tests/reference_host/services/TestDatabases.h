@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 // Where one run of a service test keeps its business databases: new SQLite files
@@ -40,3 +41,10 @@ private:
     QStringList m_created;
     std::optional<DatabaseAddress> m_demoTemplate;
 };
+
+// Every row of the query's answer, its values joined by ":", the rows by " "; or
+// the error text when it fails.
+QString rowsText(const QSqlDatabase &db, const QString &sql);
+// Asks the condition every 10 ms, for 30 seconds at most: whether it came true.
+// For waiting on another client, never for timing.
+bool waitUntil(const std::function<bool()> &condition);

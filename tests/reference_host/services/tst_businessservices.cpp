@@ -145,17 +145,7 @@ QString tst_BusinessServices::snapshot() const
                             "SELECT l_lsh, vc_bookid, d_tzrq, vc_userid, d_czsj, vc_czlx FROM pool_history ORDER BY 1",
                             "SELECT l_lsh, l_zqnm, vc_fx FROM pool_history_items ORDER BY 1, 2",
                             "SELECT COUNT(*) FROM securities", "SELECT COUNT(*) FROM books"}) {
-        QSqlQuery query(m_db->connection());
-        if (!query.exec(QString::fromUtf8(sql)))
-            return query.lastError().text();
-        QStringList rows;
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values.append(query.value(i).toString());
-            rows.append(values.join(u':'));
-        }
-        tables.append(rows.join(u','));
+        tables.append(rowsText(m_db->connection(), QString::fromUtf8(sql)));
     }
     return tables.join(u'|');
 }
@@ -378,17 +368,12 @@ void tst_BusinessServices::twoClientsOnTheSameNewDate()
         answer.code = services.Call(Insert, moveParams(book, QStringLiteral("(%1)").arg(second), date.toString(Qt::ISODate)),
                                     answer.result, answer.error);
     });
-    bool sawWait = false;
-    if (postgresql) {
-        QSqlQuery locks(m_db->connection());
-        for (int poll = 0; poll < 3000 && !sawWait; ++poll) {
-            QThread::msleep(10);
-            sawWait = locks.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) && locks.next()
-                   && locks.value(0).toInt() > 0;
-        }
-    } else {
-        sawWait = waiting.tryAcquire(1, 30000);
-    }
+    const bool sawWait = postgresql ? waitUntil([this] {
+        return rowsText(m_db->connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity"
+                                                           " WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+            != QStringLiteral("0");
+    })
+                                    : waiting.tryAcquire(1, 30000);
     QVERIFY(open.exec(QStringLiteral("COMMIT")));
     secondClient.join();
     QVERIFY(sawWait);

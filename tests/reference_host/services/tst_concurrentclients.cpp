@@ -35,12 +35,17 @@ const QString Delete = QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool");
 // The child process that dies in the middle of a call is this program again.
 const char DyingClient[] = "--die-mid-call";
 
-QString params(const QVector<qint32> &numbers)
+QString numberList(const QVector<qint32> &numbers)
 {
     QStringList list;
     for (qint32 n : numbers)
         list.append(QString::number(n));
-    return QStringLiteral("<Param FundID=\"%1\" zqnm=\"(%2)\" ywrq=\"%3\"/>").arg(Book, list.join(u','), Date.toString(Qt::ISODate));
+    return list.join(u',');
+}
+
+QString params(const QVector<qint32> &numbers)
+{
+    return QStringLiteral("<Param FundID=\"%1\" zqnm=\"(%2)\" ywrq=\"%3\"/>").arg(Book, numberList(numbers), Date.toString(Qt::ISODate));
 }
 
 QSet<qint32> members(const ServiceDatabase &db, const QDate &date)
@@ -58,14 +63,7 @@ QString snapshot(const ServiceDatabase &db)
     for (const char *sql : {"SELECT vc_bookid, d_tzrq FROM pool_adjustments ORDER BY 1, 2",
                             "SELECT vc_bookid, d_tzrq, l_zqnm FROM pool_members ORDER BY 1, 2, 3",
                             "SELECT l_lsh FROM pool_history ORDER BY 1", "SELECT l_lsh, l_zqnm FROM pool_history_items ORDER BY 1, 2"}) {
-        QSqlQuery query(db.connection());
-        if (!query.exec(QString::fromUtf8(sql)))
-            return query.lastError().text();
-        QStringList rows;
-        while (query.next())
-            rows.append(query.value(0).toString() + QLatin1Char(':') + query.value(1).toString() + QLatin1Char(':')
-                        + query.value(2).toString());
-        tables.append(rows.join(u','));
+        tables.append(rowsText(db.connection(), QString::fromUtf8(sql)));
     }
     return tables.join(u'|');
 }
@@ -239,35 +237,23 @@ void tst_ConcurrentClients::clientDiesMidCall()
              })
             QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
     }
+    const QString sleeping = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                            " AND wait_event = 'PgSleep'");
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(QCoreApplication::applicationFilePath(),
                  {QString::fromLatin1(DyingClient), address.engine() == DatabaseAddress::Engine::SQLite ? address.name() : address.displayName(),
-                  params(numbers)});
+                  numberList(numbers)});
     QVERIFY(client.waitForStarted());
     if (m_databases.postgresql()) {
         // Killed while its call stands inside the transaction.
-        bool stalled = false;
-        for (int poll = 0; poll < 3000 && !stalled; ++poll) {
-            QThread::msleep(10);
-            stalled = query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-                                                " AND wait_event = 'PgSleep'"))
-                   && query.next() && query.value(0).toInt() > 0;
-        }
-        QVERIFY(stalled);
+        QVERIFY(waitUntil([&] { return rowsText(db->connection(), sleeping) != QStringLiteral("0"); }));
         client.kill();
     }
     QVERIFY(client.waitForFinished(60000));
     QCOMPARE(client.exitStatus(), QProcess::CrashExit);
     if (m_databases.postgresql()) {
-        bool gone = false;
-        for (int poll = 0; poll < 3000 && !gone; ++poll) {
-            QThread::msleep(10);
-            gone = query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-                                             " AND wait_event = 'PgSleep'"))
-                && query.next() && query.value(0).toInt() == 0;
-        }
-        QVERIFY(gone);
+        QVERIFY(waitUntil([&] { return rowsText(db->connection(), sleeping) == QStringLiteral("0"); }));
         QVERIFY(query.exec(QStringLiteral("DROP TRIGGER stall ON pool_members")));
     }
     // A new connection, as the next start of a host: SQLite rolls back what the dead client left.
@@ -284,10 +270,8 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], DyingClient) == 0) {
         QCoreApplication app(argc, argv);
-        // The numbers come as the move's own parameter text.
         QVector<qint32> numbers;
-        const QString text = QString::fromLocal8Bit(argv[3]);
-        for (const QString &n : text.section(QStringLiteral("zqnm=\"("), 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(',')))
+        for (const QByteArray &n : QByteArray(argv[3]).split(','))
             numbers.append(n.toInt());
         return dieMidCall(QString::fromLocal8Bit(argv[2]), numbers);
     }

@@ -23,20 +23,9 @@ QVariant scalar(const ServiceDatabase &db, const QString &sql)
     return query.value(0);
 }
 
-// Every row of the answer, its values joined by ":", the rows by " ".
 QString rows(const ServiceDatabase &db, const QString &sql)
 {
-    QSqlQuery query(db.connection());
-    if (!query.exec(sql))
-        return query.lastError().text();
-    QStringList list;
-    while (query.next()) {
-        QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values.append(query.value(i).toString());
-        list.append(values.join(u':'));
-    }
-    return list.join(u' ');
+    return rowsText(db.connection(), sql);
 }
 
 QByteArray contentOf(const QString &fileName)
