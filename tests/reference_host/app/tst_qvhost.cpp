@@ -12,6 +12,8 @@ private slots:
     void screenshotOfTheLoadedScreen();
     void refusedStarts_data();
     void refusedStarts();
+    void databaseFileStates_data();
+    void databaseFileStates();
     void historyAsCsv_data();
     void historyAsCsv();
     void onPostgreSql();
@@ -82,6 +84,49 @@ void tst_Qvhost::refusedStarts()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
+}
+
+void tst_Qvhost::databaseFileStates_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of the file before the start; "ours" a database of ours
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("an empty file") << QByteArray() << false << 1 << QStringLiteral("该文件是空的");
+    QTest::newRow("not a database") << QByteArray("notes\n") << false << 1 << QStringLiteral("不是数据库文件");
+    QTest::newRow("read-only") << QByteArray("ours") << true << 0 << QStringLiteral("只读");
+}
+
+// What a start makes of the file it is given: only a missing one gets the demo data;
+// one that may only be read opens, and says so.
+void tst_Qvhost::databaseFileStates()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("host.db"));
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    if (content == "ours") {
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot}).exitCode, 0);
+    } else {
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
+    QFile file(db);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const Run result = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot});
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.errors.contains(said) && result.errors.contains(db), qPrintable(result.errors));
+    QVERIFY2(!result.errors.contains(QStringLiteral("演示数据")), qPrintable(result.errors));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void tst_Qvhost::historyAsCsv_data()
