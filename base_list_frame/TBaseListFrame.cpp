@@ -1,6 +1,7 @@
 #include "base_list_frame/TBaseListFrame.h"
 
 #include "base_list_frame/DelimitedText.h"
+#include "base_list_frame/FrameHandler.h"
 #include "host/TVariantList.h"
 #include "host/TpsADOData.h"
 #include "platform/data/DataSet.h"
@@ -108,6 +109,9 @@ TBaseListFrame::TBaseListFrame(QWidget *AOwner) : QWidget(AOwner), ui(std::make_
     createPopupMenu();
     DBGridEh1->SetPopupMenu(PopupMenu1);
     DBGridEh1->OnDblClick = [this](TDBGridEh *sender) { GridListDblClick(sender); };
+    DBGridEh1->OnGetCellParams = FrameHandler<TBaseListFrame, &TBaseListFrame::DBGridEh1GetCellParams>{this};
+    DBGridEh1->OnDrawColumnCell = FrameHandler<TBaseListFrame, &TBaseListFrame::DBGridEh1DrawColumnCell>{this};
+    DBGridEh1->OnKeyDown = FrameHandler<TBaseListFrame, &TBaseListFrame::DBGridEh1KeyDown>{this};
     setFocusProxy(DBGridEh1);
 
     // The frame's own state, after the design.
@@ -127,6 +131,9 @@ TBaseListFrame::~TBaseListFrame()
 {
     // The grid reads the columns' handlers, which refer to this frame, while it goes.
     DBGridEh1->OnDblClick = nullptr;
+    DBGridEh1->OnGetCellParams = nullptr;
+    DBGridEh1->OnDrawColumnCell = nullptr;
+    DBGridEh1->OnKeyDown = nullptr;
 }
 
 void TBaseListFrame::createActions()
@@ -183,11 +190,6 @@ void TBaseListFrame::createPopupMenu()
 
 // ---- properties
 
-void TBaseListFrame::SetSortEnabled(bool value)
-{
-    FSortEnabled = value;
-}
-
 bool TBaseListFrame::FindEnabled() const
 {
     return bool(acFind->OnExecute);
@@ -201,61 +203,6 @@ void TBaseListFrame::SetFindEnabled(bool value)
         acFind->OnExecute = [this](QObject *sender) { acFindExecute(sender); };
     else
         acFind->OnExecute = nullptr;
-}
-
-void TBaseListFrame::SetColVisibility(bool value)
-{
-    FColVisibility = value;
-}
-
-void TBaseListFrame::SetMultiSelect(bool value)
-{
-    if (value == MultiSelect())
-        return;
-    FSelectAnchor = -1;
-    if (value) {
-        FSelection = std::make_unique<TVariantList>();
-        TColumnEh *serial = ColumnByFieldName(QStringLiteral("_SerialNO"), false);
-        const int position = serial ? serial->Index() + 1 : 0;
-        TColumnEh *column = ColumnByFieldName(QStringLiteral("_Select"), true);
-        ApplyColumnSpec(column, QString::fromUtf8("Width=30;Title=选择;Checkbox=true;Index=%1").arg(position));
-        column->OnGetCellParams = [this](TColumnEh *sender, bool adv, TColCellParamsEh &params) {
-            SelectColumnGetCellParams(sender, adv, params);
-        };
-        DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() + 1);
-        const QVariant id = GetCurrentNodeID();
-        if (!isNull(id))
-            FSelection->Add(id);
-    } else {
-        FSelection.reset();
-        if (TColumnEh *column = ColumnByFieldName(QStringLiteral("_Select"), false))
-            DBGridEh1->Columns()->Remove(column);
-        if (DBGridEh1->FrozenCols() > 0)
-            DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
-    }
-    DBGridEh1->Invalidate();
-}
-
-void TBaseListFrame::SelectColumnGetCellParams(TColumnEh *, bool, TColCellParamsEh &Params)
-{
-    if (!MultiSelect())
-        return;
-    Params.CheckboxState = FSelection->IndexOf(GetCurrentNodeID()) >= 0 ? Qt::Checked : Qt::Unchecked;
-}
-
-void TBaseListFrame::SetVerifyEnabled(bool value)
-{
-    FVerifyEnabled = value;
-}
-
-void TBaseListFrame::SetVerifyModes(TVerifyModes value)
-{
-    FVerifyModes = value;
-}
-
-void TBaseListFrame::SetbShowSerialNO(bool value)
-{
-    FShowSerialNO = value;
 }
 
 void TBaseListFrame::SetOnOpenNode(TEditNodeEvent handler)
@@ -365,29 +312,6 @@ bool TBaseListFrame::KeyNeedsRecordset(TDataSet *dataSet)
             return true;
     }
     return false;
-}
-
-void TBaseListFrame::PruneSelection()
-{
-    if (!MultiSelect())
-        return;
-    TDataSet *ds = dsData->DataSet();
-    if (!ds || !ds->Active() || FLookField.isEmpty()) {
-        FSelection->Clear();
-        return;
-    }
-    for (int i = FSelection->Count() - 1; i >= 0; --i) {
-        const QVariant id = FSelection->Get(i);
-        if (!ds->Locate(FLookField, id, TLocateOption::CaseInsensitive)) {
-            FSelection->Delete(i);
-            continue;
-        }
-        bool canSelect = true;
-        if (OnCanSelect)
-            OnCanSelect(id, canSelect);
-        if (!canSelect)
-            FSelection->Delete(i);
-    }
 }
 
 // ---- reload

@@ -87,29 +87,32 @@ public:
     // Published properties.
     QString ID() const { return FID; }
     void SetID(const QString &id) { FID = id; }
-    // Keeps the dataset's sort text across reloads; title-button sorting is not
-    // wired to it yet.
+    // A click on a data column's title sorts by it (ascending first, then
+    // reversing); the dataset's sort text is kept across reloads.
     bool SortEnabled() const { return FSortEnabled; }
     void SetSortEnabled(bool value);
     bool FindEnabled() const;  // acFind has an execute handler
     void SetFindEnabled(bool value);
-    // Stored only: the column-visibility submenu is not built yet.
+    // The grid's popup menu ends with a "显示" submenu that shows and hides columns.
     bool ColVisibility() const { return FColVisibility; }
     void SetColVisibility(bool value);
     // On: the selection exists (holding the current node), with the "_Select"
-    // check-box column in front and one more frozen column; off removes them.
-    // The mouse gestures that select are not installed yet.
+    // check-box column in front, one more frozen column and the grid's title-click
+    // and mouse-down handlers that select; off removes them.
     bool MultiSelect() const { return FSelection != nullptr; }
     virtual void SetMultiSelect(bool value);
     bool MultiSelectEx() const { return FMultiSelectEx; }
     void SetMultiSelectEx(bool value) { FMultiSelectEx = value; }
     QString LookField() const { return FLookField; }
     void SetLookField(const QString &value);
-    // Stored only so far: the verify-state and serial-number columns are not added.
+    // The verify-state column "state" and the user columns "VC_LLR", "VC_FHR", with
+    // the verify actions shown as VerifyModes says; needs a non-empty VerifyModes.
     bool VerifyEnabled() const { return FVerifyEnabled; }
     virtual void SetVerifyEnabled(bool value);
     TVerifyModes VerifyModes() const { return FVerifyModes; }
     virtual void SetVerifyModes(TVerifyModes value);
+    // The serial-number column "_SerialNO" in front; hides the indicator column and
+    // stops title sorting (neither comes back when it goes).
     bool bShowSerialNO() const { return FShowSerialNO; }
     void SetbShowSerialNO(bool value);
 
@@ -166,6 +169,36 @@ public:
     // Cell-parameter handler of the "_Select" column: checked when the painted
     // row's node id is selected.
     void SelectColumnGetCellParams(TColumnEh *Sender, bool AdvDrawParams, TColCellParamsEh &Params);
+    // With MultiSelect: a click on the "选择" title selects every row (that
+    // OnCanSelect admits) or, with a selection, clears it.
+    void DBGridEh1TitleClick(TColumnEh *Column);
+    // With MultiSelect, after the grid made the clicked row current: the toggle,
+    // Ctrl, Shift-range, right and plain clicks.
+    void DBGridEh1MouseDown(TDBGridEh *Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y);
+    // While SortEnabled: sorts by the clicked column's field; the record stays current.
+    void DBGridEh1TitleBtnClick(TDBGridEh *Sender, int ACol, TColumnEh *Column);
+    // Sorts the dataset of Grid's "DataSource" property by FieldName, ascending
+    // unless Grid's sort markers say the order goes the other way; sets the markers.
+    void SortGridByField(QObject *Grid, const QString &FieldName);
+    // While ColVisibility: runs on every opening of the grid's popup menu.
+    void GridPopupMenuPopup(QObject *Sender);
+    // Click on a column's item of the "显示" submenu.
+    void ColVisibleItemClick(QObject *Sender);
+    // The item of Menu at Path ("显示|代码"; captions compared without case and
+    // accelerator marks), created along the way with Create (owned by Menu), else
+    // nullptr; its click handler becomes OnClick.
+    TMenuItem *FindMenuPath(TPopupMenu *Menu, const QString &Path, bool Create,
+                            const std::function<void(QObject *)> &OnClick);
+    // The host's row colours, the highlight and the verify font colour.
+    void DBGridEh1GetCellParams(TDBGridEh *Sender, TColumnEh *Column, TFont &AFont, QColor &Background,
+                                TGridDrawState State);
+    // Paints a data cell again: its text with margins, the serial number, check boxes.
+    void DBGridEh1DrawColumnCell(TDBGridEh *Sender, const QRect &Rect, int DataCol, TColumnEh *Column,
+                                 TGridDrawState State);
+    // Ctrl+C copies the focused cell's shown text.
+    void DBGridEh1KeyDown(TDBGridEh *Sender, int &Key, TShiftState Shift);
+    // The check box in a cell: 13 x 13 centred, or the whole side below 13 pixels.
+    static QRect CheckBoxRect(const QRect &Cell);
 
 protected:
     // The selection of node ids in the order selected; present exactly while
@@ -181,6 +214,13 @@ protected:
     void PruneSelection();
 
 private:
+    // Selection helpers: offering a node asks OnCanSelect and appends it when
+    // admitted; OfferRows does so for records Lo..Hi by position.
+    bool OfferNode(const QVariant &NodeID);
+    void ToggleNode(const QVariant &NodeID);
+    void OfferRows(int Lo, int Hi);
+    void SelectAll();
+    QStringList nodeIdFields() const;  // LookField's fields in node-id order
     void createActions();
     void createPopupMenu();
     // The record a list action works on. Viewing and editing fall back on the current

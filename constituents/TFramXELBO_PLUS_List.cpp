@@ -10,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/grid/TColumnEh.h"
 #include "platform/grid/TDBGridEh.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TActionList.h"
 
@@ -54,22 +55,9 @@ QString CodeFilterText(const QString &prefix)
     return QStringLiteral("vc_zqdm like '") + literal + QStringLiteral("%' or xz=1");
 }
 
-QString KeyOf(const TDataSet *dataSet)
+qint64 KeyOf(const TDataSet *dataSet)
 {
-    return QString::number(dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt());
-}
-
-// Runs body, then restore, also when body throws (the error then goes on).
-template <class Body, class Restore>
-void Guarded(Body &&body, Restore &&restore)
-{
-    try {
-        body();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    return dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt();
 }
 
 bool ShiftHeld()
@@ -120,13 +108,21 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
 
     FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, HostMethod::InsertStockPool, QStringLiteral("插入股票池"));
     FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, HostMethod::DeleteStockPool, QStringLiteral("删除股票池"));
+    FGpxx.Status = ui->lblGpxxStatus;
+    FXelb.Status = ui->lblXelbStatus;
     SetUpGrid(FGpxx, false);
     SetUpGrid(FXelb, true);
     ui->ListFrame_XELB->dsData->OnDataChange = [this](TDataSource *, TField *) { ListFrame_XELBdsDataDataChange(); };
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFramXELBO_PLUS_List::BitBtn2Click);
+    // The buttons are Qt's: what a move raises is reported here, not passed into Qt.
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { ErrorBoundary::Run([this] { BitBtn1Click(); }); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { ErrorBoundary::Run([this] { BitBtn2Click(); }); });
     OnRefresh = [this](TDataSet *&dataSet) { LoadData(dataSet); };
+    for (TSide *side : {&FGpxx, &FXelb}) {
+        connect(side->Frame->dsData, &TDataSource::dataSetChanged, this, [this, side] { ShowStatus(*side); });
+        ShowStatus(*side);
+    }
+    ShowRights();
 }
 
 TFramXELBO_PLUS_List::~TFramXELBO_PLUS_List() = default;
@@ -225,6 +221,7 @@ void TFramXELBO_PLUS_List::LoadData(TDataSet *&)
     LoadList(FGpxx, HostMethod::GetStockinfo, request, QStringLiteral("获取股票信息"));
     LoadList(FXelb, HostMethod::GetStockPool, request, QStringLiteral("获取股票池信息"));
     ApplyCodeFilter(codePrefix);
+    ShowRights();
 }
 
 void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QString &params,
@@ -295,12 +292,7 @@ bool TFramXELBO_PLUS_List::eventFilter(QObject *watched, QEvent *event)
 
 void TFramXELBO_PLUS_List::ToggleKey(TSide &side)
 {
-    const QString key = KeyOf(side.DataSet);
-    const qsizetype at = side.Keys.indexOf(key);
-    if (at >= 0)
-        side.Keys.removeAt(at);
-    else
-        side.Keys.append(key);
+    side.Keys.toggle(KeyOf(side.DataSet));
 }
 
 void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
@@ -316,7 +308,10 @@ void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
         if (!shift || side.Anchor == -1)
             side.Anchor = dataSet->RecNo();
         if (shift) {
-            TickRange(side, side.Anchor, dataSet->RecNo());
+            // By position through the visible rows: the cursor stays on the clicked
+            // row, so the grid neither scrolls nor repaints during the walk.
+            const int cur = dataSet->RecNo();
+            TickRows(side, qMin(side.Anchor, cur), qMax(side.Anchor, cur));
         } else {
             if (!ctrl)
                 side.Keys.clear();
@@ -324,30 +319,18 @@ void TFramXELBO_PLUS_List::GridCellClick(TSide &side, TColumnEh *column)
         }
     }
     side.Grid()->Invalidate();
+    ShowStatus(side);
 }
 
-void TFramXELBO_PLUS_List::TickRange(TSide &side, int anchor, int cur)
+void TFramXELBO_PLUS_List::TickRows(TSide &side, int first, int last)
 {
-    TDataSet *dataSet = side.DataSet;
-    TDBGridEh *grid = side.Grid();
-    grid->BeginUpdate();
-    // Detached, so that the grid does not scroll along with the walk: the rows
-    // stay where they were under the mouse.
-    dataSet->DisableControls();
-    Guarded(
-        [&] {
-            side.Keys.clear();
-            const int last = qMax(anchor, cur);
-            dataSet->SetRecNo(qMin(anchor, cur));
-            while (!dataSet->Eof() && dataSet->RecNo() <= last) {
-                Guarded([&] { side.Keys.append(KeyOf(dataSet)); }, [&] { dataSet->Next(); });
-            }
-        },
-        [&] {
-            dataSet->SetRecNo(cur);
-            dataSet->EnableControls();
-            grid->EndUpdate();
-        });
+    const TDataSet *dataSet = side.DataSet;
+    const int field = dataSet->FieldByName(QStringLiteral("l_zqnm"))->Index();
+    last = qMin(last, dataSet->RecordCount());
+    side.Keys.clear();
+    side.Keys.reserve(last - first + 1);
+    for (int recNo = qMax(first, 1); recNo <= last; ++recNo)
+        side.Keys.append(dataSet->valueAt(recNo - 1, field).toLongLong());
 }
 
 void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
@@ -357,25 +340,12 @@ void TFramXELBO_PLUS_List::GridTitleClick(TSide &side, TColumnEh *column)
     if (!column || column->Title.Caption() != QStringLiteral("选择") || !grid || !dataSet->Active()
         || dataSet->IsEmpty())
         return;
-    if (side.Keys.size() == dataSet->RecordCount()) {
+    if (side.Keys.size() == dataSet->RecordCount())
         side.Keys.clear();
-    } else {
-        grid->BeginUpdate();
-        const int current = dataSet->RecNo();
-        dataSet->DisableControls();
-        Guarded(
-            [&] {
-                side.Keys.clear();
-                for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
-                    side.Keys.append(KeyOf(dataSet));
-            },
-            [&] {
-                dataSet->SetRecNo(current);
-                dataSet->EnableControls();
-                grid->EndUpdate();
-            });
-    }
+    else
+        TickRows(side, 1, dataSet->RecordCount());
     grid->Invalidate();
+    ShowStatus(side);
 }
 
 void TFramXELBO_PLUS_List::GridKeyDown(TSide &side, int &key, bool ctrl)
@@ -406,7 +376,8 @@ void TFramXELBO_PLUS_List::GridDblClick(TSide &side)
         return;
     if (dataSet->FieldByName(QStringLiteral("l_zqnm"))->AsLargeInt() <= 0)
         return;
-    side.Keys = QStringList{KeyOf(dataSet)};
+    side.Keys.clear();
+    side.Keys.append(KeyOf(dataSet));
     const int rec = dataSet->RecNo();
     QScrollBar *rows = side.Grid()->verticalScrollBar();
     const int top = rows->value();
@@ -438,8 +409,9 @@ void TFramXELBO_PLUS_List::Transfer(TSide &side)
     if (!CanTick() || side.Keys.isEmpty())
         return;
     const QString ywrq = qvDateToStr(FTzrq);
-    for (qsizetype first = 0; first < side.Keys.size(); first += TransferBatchSize) {
-        const QString zqnm = QLatin1Char('(') + side.Keys.mid(first, TransferBatchSize).join(QLatin1Char(','))
+    const QStringList keys = side.Keys.List();
+    for (qsizetype first = 0; first < keys.size(); first += TransferBatchSize) {
+        const QString zqnm = QLatin1Char('(') + keys.mid(first, TransferBatchSize).join(QLatin1Char(','))
                              + QLatin1Char(')');
         const QString params = ParamText(
             {{HostParam::FundID, FFundID}, {HostParam::SecurityNumbers, zqnm}, {HostParam::BusinessDate, ywrq}});

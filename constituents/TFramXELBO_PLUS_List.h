@@ -2,6 +2,7 @@
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "constituents/TGetParamsEvent.h"
+#include "constituents/TickKeys.h"
 #include "host/HostContract.h"
 #include "host/TDateTime.h"
 #include "platform/ui/TAction.h"
@@ -13,6 +14,7 @@
 #include <utility>
 
 class QFrame;
+class QLabel;
 class TADODataSet;
 class TColumnEh;
 class TDataSet;
@@ -94,8 +96,8 @@ public:
     QString FundName() const { return FFundName; }
     int Grant() const { return FGrant; }
     // Ticked keys in the order ticked, and the range anchors (record numbers, -1 none).
-    const QStringList &GpxxKeys() const { return FGpxx.Keys; }
-    const QStringList &XelbKeys() const { return FXelb.Keys; }
+    QStringList GpxxKeys() const { return FGpxx.Keys.List(); }
+    QStringList XelbKeys() const { return FXelb.Keys.List(); }
     int GpxxAnchor() const { return FGpxx.Anchor; }
     int XelbAnchor() const { return FXelb.Anchor; }
 
@@ -120,7 +122,8 @@ private:
         TADODataSet *DataSet = nullptr;
         QLatin1StringView TransferMethod;
         QString TransferCaption;
-        QStringList Keys;
+        TickKeys Keys;
+        QLabel *Status = nullptr;  // the line under the grid
         int Anchor = -1;
         int MouseCol = -1;
         int MouseRow = -1;
@@ -135,10 +138,17 @@ private:
     void GridDblClick(TSide &side);
     void GridMouseMove(TSide &side, int x, int y);
     void GridColumn0GetCellParams(TSide &side, Qt::CheckState &state);
-    void TickRange(TSide &side, int anchor, int cur);
+    // Keys := the keys of records first..last (record numbers, visible rows).
+    void TickRows(TSide &side, int first, int last);
     void Transfer(TSide &side);
     void ToggleKey(TSide &side);
     bool CanTick() const { return HasRight(FGrant, GrantRight::Adjust); }
+    // The line under a grid: rows shown, loaded and ticked, and the ticked rows
+    // the code filter hides (they move as well).
+    void ShowStatus(TSide &side);
+    // Without the right to move, the move buttons are disabled and the buttons
+    // and grids say why when hovered.
+    void ShowRights();
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QFrame *Panel2 = nullptr;  // holds the design, in the frame's own layout

@@ -4,23 +4,48 @@
 
 #include <QList>
 #include <QVariant>
+#include <vector>
 
 // An ordered list of variants (node ids: a single value or a QVariantList of
 // several key values). Two values are equal when QVariant compares them equal,
 // with numbers of different types compared by value (1 == 1.0 == qint64(1)) and
 // Null equal to Null; lists compare element by element. Text never equals a number.
+//
+// IndexOf is a hash lookup (amortised constant time) for numbers, texts, Null and
+// lists of those; values of other types are compared one by one. Add is amortised
+// constant; Delete is linear and the next IndexOf after deleting anything but the
+// last entry re-indexes the list once.
 class QVRUNTIME_EXPORT TVariantList {
 public:
     void Add(const QVariant &Value);
     // Throws std::out_of_range when Index is not below Count().
     QVariant Get(int Index) const;
-    int IndexOf(const QVariant &Value) const;  // -1 when absent
+    int IndexOf(const QVariant &Value) const;  // the first equal entry; -1 when absent
     void Delete(int Index);                    // throws std::out_of_range as Get
     int Count() const { return int(m_items.size()); }
-    void Clear() { m_items.clear(); }
+    void Clear();
 
     static bool SameValue(const QVariant &a, const QVariant &b);
 
 private:
+    // Entries of equal hash, chained in list order through m_next; the chains are
+    // found in an open-addressed table of their heads and tails.
+    struct Chain {
+        size_t hash = 0;
+        int first = -1;  // -1: a free slot
+        int last = -1;
+    };
+    Chain *findChain(size_t hash) const;  // the chain's slot, or the free slot for it
+    void eraseChain(Chain *slot);
+    void grow() const;
+    void index(int position) const;
+    void reindex() const;
+    int firstEqual(int first, const QVariant &value) const;
+
     QList<QVariant> m_items;
+    mutable std::vector<Chain> m_chains;  // size 0 or a power of two
+    mutable int m_chainCount = 0;
+    mutable Chain m_unhashed;         // the entries without a hash
+    mutable std::vector<int> m_next;  // per entry: the next entry of its chain, -1 at the end
+    mutable bool m_stale = false;     // positions moved since the chains were built
 };

@@ -13,6 +13,7 @@
 #include "host/qvLib.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/TAction.h"
 #include "platform/ui/TImageList.h"
 #include "platform/ui/WindowMessage.h"
@@ -106,7 +107,10 @@ TFrmXELBO_PLUS::TFrmXELBO_PLUS(QWidget *owner)
     ui->cbztbh->OnChange = [this](QObject *) { cbztbhChange(); };
     ui->ccbSC->OnChange = [this](QObject *) { ccbSCChange(); };
     ui->dtpTzrq->OnChange = [this](QObject *) { dtpTzrqChange(); };
-    connect(ui->edtCodePos, &QLineEdit::textChanged, this, &TFrmXELBO_PLUS::edtCodePosChange);
+    // What the window's own Qt connections and messages run reports its errors
+    // (platform/ui/ErrorBoundary.h) instead of passing them into Qt.
+    connect(ui->edtCodePos, &QLineEdit::textChanged, this,
+            [this] { ErrorBoundary::Run([this] { edtCodePosChange(); }); });
     ui->lblImportInstruction->installEventFilter(this);
 
     connect(ui->tvYwlb, &QTreeWidget::currentItemChanged, this,
@@ -119,9 +123,10 @@ TFrmXELBO_PLUS::TFrmXELBO_PLUS(QWidget *owner)
                     FReverting = false;
                     return;
                 }
-                tvYwlbChange(static_cast<TYwlbNode *>(current));
+                ErrorBoundary::Run([&] { tvYwlbChange(static_cast<TYwlbNode *>(current)); });
             });
-    connect(ui->tvYwlb, &QTreeWidget::itemCollapsed, ui->tvYwlb, [this](QTreeWidgetItem *item) { item->setExpanded(true); });
+    connect(ui->tvYwlb, &QTreeWidget::itemCollapsed, ui->tvYwlb,
+            [](QTreeWidgetItem *item) { item->setExpanded(true); });
 
     FormCreate();
 }
@@ -175,13 +180,15 @@ bool TFrmXELBO_PLUS::event(QEvent *event)
     if (event->type() != TMessageEvent::eventType())
         return QWidget::event(event);
     auto *message = static_cast<TMessageEvent *>(event);
-    if (message->Msg == SelectFirstPageMessage) {
-        if (FFirstLeaf)
-            ui->tvYwlb->setCurrentItem(FFirstLeaf);
-    } else if (message->Msg == XelboPlusMessage::SelectBook
-               && message->WParam == XelboPlusMessage::SelectBookCommand) {
-        ui->cbztbh->SelectBookID(QString::number(message->LParam));
-    }
+    ErrorBoundary::Run([&] {
+        if (message->Msg == SelectFirstPageMessage) {
+            if (FFirstLeaf)
+                ui->tvYwlb->setCurrentItem(FFirstLeaf);
+        } else if (message->Msg == XelboPlusMessage::SelectBook
+                   && message->WParam == XelboPlusMessage::SelectBookCommand) {
+            ui->cbztbh->SelectBookID(QString::number(message->LParam));
+        }
+    });
     return true;
 }
 
@@ -313,7 +320,7 @@ bool TFrmXELBO_PLUS::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->lblImportInstruction && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        lblImportInstructionClick();
+        ErrorBoundary::Run([this] { lblImportInstructionClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

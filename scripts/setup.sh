@@ -3,7 +3,7 @@
 # then configures and builds everything into build/. Safe to run again.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${QV_BUILD_DIR:-$root/build}
+source "$root/scripts/build-config.sh"
 
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$root/scripts/debian-packages.txt")
 missing=()
@@ -22,5 +22,5 @@ if ((${#missing[@]})); then
     fi
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -2,7 +2,7 @@
 # Installs, builds and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${QV_BUILD_DIR:-$root/build}
+source "$root/scripts/build-config.sh"
 "$root/scripts/setup.sh"
 cd "$build"
 status=0

@@ -1,9 +1,11 @@
 // Scrolling and painting the data grid over 100,000 security rows.
-// Run: build/bin/bench_grid (uses the offscreen platform unless QT_QPA_PLATFORM is set).
+// Run: build/bin/bench_grid (uses the offscreen platform unless QT_QPA_PLATFORM is set;
+// taskset -c 2 for one core). Prints our time over Qt's QTableView for each pair.
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
 #include "bench/common/SecurityRows.h"
+#include "bench/grid/BenchReference.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -121,7 +123,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({
+        {"BM_PageLastPageRepaintAllTicked", "BM_QTableViewLastPageRepaintAllSelected"},
+        {"BM_PageShiftRangeAllAndRepaint", "BM_QTableViewRangeSelectAllAndRepaint"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -169,6 +169,9 @@ void TDBGridEh::onDataSetChanged()
 {
     if (m_painting)
         return;  // the painter's own record moves
+    // Rows read again while a button is down (a double click that moved a row):
+    // its release lands on whatever row came under the mouse and is no click.
+    m_pressCell = {};
     m_model->reload();
     applyColumnLayout();
     syncCurrentFromDataSet();
@@ -334,6 +337,12 @@ void TDBGridEh::SetTitleButtons(bool on)
     horizontalHeader()->viewport()->update();
 }
 
+void TDBGridEh::SetDefaultDrawing(bool on)
+{
+    m_defaultDrawing = on;
+    viewport()->update();
+}
+
 void TDBGridEh::SetFrozenCols(int count)
 {
     m_frozenCols = qMax(count, 0);
@@ -439,6 +448,8 @@ void TDBGridEh::fitRowHeight()
 void TDBGridEh::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        m_checkBoxes.clear();
     // Rows take the height of the font they show, also one the frame sets later.
     if (event->type() == QEvent::FontChange) {
         fitRowHeight();
@@ -645,11 +656,17 @@ try {
         OnGetCellParams(this, column, params.Font, params.Background, state);
     column->GetColCellParams(row, false, params);
 
-    const QRect rect = option.rect;
+    // The cell's own area lies inside the lines drawn on its right and bottom
+    // edges; the after-drawing event paints there and the lines stay.
+    const bool colLines = m_options.testFlag(TDBGridEhOption::dgColLines);
+    const bool rowLines = m_options.testFlag(TDBGridEhOption::dgRowLines);
+    const QRect rect = option.rect.adjusted(0, 0, colLines ? -1 : 0, rowLines ? -1 : 0);
     painter->save();
-    painter->fillRect(rect, params.Background);
+    painter->fillRect(option.rect, params.Background);
     const QRect inner = rect.adjusted(2, 1, -2, -1);
-    if (column->Checkboxes()) {
+    if (!m_defaultDrawing && OnDrawColumnCell) {
+        // The after-drawing event paints the contents.
+    } else if (column->Checkboxes()) {
         const int side = qMin(13, qMin(rect.width(), rect.height()));
         QRect box(0, 0, side, side);
         box.moveCenter(rect.center());
@@ -660,19 +677,6 @@ try {
         const int flags = int(params.Alignment & Qt::AlignHorizontal_Mask)
                           | (column->WordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap) : int(Qt::AlignVCenter | Qt::TextSingleLine));
         painter->drawText(inner, flags, params.Text);
-    }
-    QPen line(pal.color(QPalette::Mid));
-    painter->setPen(line);
-    if (m_options.testFlag(TDBGridEhOption::dgColLines))
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-    if (m_options.testFlag(TDBGridEhOption::dgRowLines))
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (state.testFlag(TGridDrawStateFlag::gdFocused) && m_optionsEh.testFlag(TDBGridEhOptionEh::dghHighlightFocus)) {
-        QStyleOptionFocusRect focus;
-        focus.rect = rect.adjusted(0, 0, -1, -1);
-        focus.state = QStyle::State_HasFocus;
-        focus.backgroundColor = params.Background;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
     }
     painter->restore();
 
@@ -686,6 +690,21 @@ try {
         m_canvas = nullptr;
         painter->restore();
     }
+
+    painter->save();
+    painter->setPen(QPen(pal.color(QPalette::Mid)));
+    if (colLines)
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    if (rowLines)
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (state.testFlag(TGridDrawStateFlag::gdFocused) && m_optionsEh.testFlag(TDBGridEhOptionEh::dghHighlightFocus)) {
+        QStyleOptionFocusRect focus;
+        focus.rect = rect;
+        focus.state = QStyle::State_HasFocus;
+        focus.backgroundColor = params.Background;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+    }
+    painter->restore();
 } catch (...) {
     m_canvas = nullptr;
     ErrorBoundary::ReportCurrentExceptionOnce(this);
@@ -693,15 +712,31 @@ try {
 
 void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState state, bool enabled) const
 {
-    QStyleOptionButton option;
-    option.rect = box;
-    option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
-    option.state |= state == Qt::Checked     ? QStyle::State_On
-                    : state == Qt::Unchecked ? QStyle::State_Off
-                                             : QStyle::State_NoChange;
-    if (m_flat)
-        option.features |= QStyleOptionButton::Flat;
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
+    // The style's drawing of a box, kept per size and state: a page of rows shows
+    // the same few boxes over and over, and the style draws them slowly.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6")
+                            .arg(box.width()).arg(box.height()).arg(int(state)).arg(enabled).arg(m_flat).arg(dpr);
+    QPixmap pixmap = m_checkBoxes.value(key);
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(box.size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        QStyleOptionButton option;
+        option.rect = QRect(QPoint(0, 0), box.size());
+        option.palette = palette();
+        option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+        option.state |= state == Qt::Checked     ? QStyle::State_On
+                        : state == Qt::Unchecked ? QStyle::State_Off
+                                                 : QStyle::State_NoChange;
+        if (m_flat)
+            option.features |= QStyleOptionButton::Flat;
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, this);
+        p.end();
+        m_checkBoxes.insert(key, pixmap);
+    }
+    painter->drawPixmap(box.topLeft(), pixmap);
 }
 
 // ---- input

@@ -7,6 +7,8 @@
 #include "platform/ui/TShiftState.h"
 #include "platform_grid_export.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -74,6 +76,7 @@ class PLATFORM_GRID_EXPORT TDBGridEh : public QTableView {
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
     Q_PROPERTY(bool TitleButtons READ TitleButtons WRITE SetTitleButtons)
+    Q_PROPERTY(bool DefaultDrawing READ DefaultDrawing WRITE SetDefaultDrawing)
     Q_PROPERTY(int FrozenCols READ FrozenCols WRITE SetFrozenCols)
     Q_PROPERTY(int Options READ optionsValue WRITE setOptionsValue)
     Q_PROPERTY(int OptionsEh READ optionsEhValue WRITE setOptionsEhValue)
@@ -103,6 +106,10 @@ public:
     // Titles look and act like buttons and a click raises OnTitleBtnClick.
     bool TitleButtons() const { return m_titleButtons; }
     void SetTitleButtons(bool on);
+    // Off: while OnDrawColumnCell is assigned, the grid paints only the cells'
+    // background, lines and focus frame and leaves their contents to the event.
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void SetDefaultDrawing(bool on);
     // Columns 0..FrozenCols-1 do not scroll horizontally.
     int FrozenCols() const { return m_frozenCols; }
     void SetFrozenCols(int count);
@@ -146,7 +153,8 @@ public:
 
     std::function<void(TDBGridEh *sender, TColumnEh *column, TFont &font, QColor &background,
                        TGridDrawState state)> OnGetCellParams;
-    // After the grid's own drawing of a data cell; paint on Canvas().
+    // After the grid's own drawing of a data cell; paint on Canvas() within rect,
+    // the cell inside its lines (the lines and the focus frame come after).
     std::function<void(TDBGridEh *sender, const QRect &rect, int dataCol, TColumnEh *column,
                        TGridDrawState state)> OnDrawColumnCell;
     // A click on a data cell (column nullptr for the indicator).
@@ -231,6 +239,7 @@ private:
     bool m_readOnly = false;
     bool m_flat = false;
     bool m_titleButtons = false;
+    bool m_defaultDrawing = true;
     int m_frozenCols = 0;
     int m_updateCount = 0;
     int m_paintingRow = -1;
@@ -241,4 +250,5 @@ private:
     TGridCoord m_pressCell;
     QPoint m_titlePress;
     QPoint m_lastMouse;
+    mutable QHash<QString, QPixmap> m_checkBoxes;  // drawn check boxes by size and state
 };

@@ -27,6 +27,9 @@ QVariant TDBGridEhModel::data(const QModelIndex &index, int role) const
         return column->Checkboxes() ? QVariant(int(column->CheckStateAt(index.row()))) : QVariant();
     case Qt::TextAlignmentRole:
         return int(column->Alignment() | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        // The grid's hint shows over every cell, as it does over the rest of it.
+        return m_grid->toolTip().isEmpty() ? QVariant() : QVariant(m_grid->toolTip());
     default:
         return {};
     }

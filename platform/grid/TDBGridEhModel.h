@@ -9,7 +9,8 @@ class TDBGridEh;
 // The grid's model: one row per visible record of the grid's dataset, one column
 // per grid column. Values are read by position from the dataset when asked, never
 // copied. Display text follows the column's key and pick lists; check-box columns
-// answer Qt::CheckStateRole. The vertical header marks the current record.
+// answer Qt::CheckStateRole; every cell's tool tip is the grid's. The vertical
+// header marks the current record.
 class PLATFORM_GRID_EXPORT TDBGridEhModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -8,7 +8,37 @@ TMenuItem::TMenuItem(QObject *owner) : QAction(owner)
     // The shortcut shown on the item acts only while the menu itself has the keys;
     // elsewhere the owning control or the form dispatch it.
     setShortcutContext(Qt::WidgetShortcut);
-    connect(this, &QAction::triggered, this, [this] { ErrorBoundary::Run([this] { Click(); }); });
+    connect(this, &QAction::triggered, this, [this](bool checked) {
+        if (isCheckable())
+            setChecked(!checked);  // Qt flipped it already
+        ErrorBoundary::Run([this] { Click(); });
+    });
+}
+
+TMenuItem::~TMenuItem()
+{
+    // A submenu without a parent widget is this item's own.
+    if (m_subMenu && !m_subMenu->parent())
+        delete m_subMenu;
+}
+
+QList<TMenuItem *> TMenuItem::Items() const
+{
+    QList<TMenuItem *> items;
+    if (m_subMenu)
+        for (QAction *a : m_subMenu->actions())
+            if (auto *item = qobject_cast<TMenuItem *>(a))
+                items.append(item);
+    return items;
+}
+
+void TMenuItem::Add(TMenuItem *item)
+{
+    if (!m_subMenu) {
+        m_subMenu = new QMenu(qobject_cast<QWidget *>(parent()));
+        setMenu(m_subMenu.data());
+    }
+    m_subMenu->addAction(item);
 }
 
 TAction *TMenuItem::Action() const

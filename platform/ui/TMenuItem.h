@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFont>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 
@@ -12,11 +13,18 @@ class TAction;
 // A menu item. Bound to an action it shows that action's caption, hint, image,
 // enabled state and visibility, and clicking it executes the action; an own caption
 // or shortcut set on the item takes precedence over the action's. A caption "-"
-// makes the item a separator.
+// makes the item a separator. As the platform's items do, a click leaves the
+// check mark alone: whoever handles the click sets it.
 class PLATFORM_UI_EXPORT TMenuItem : public QAction {
     Q_OBJECT
 public:
     explicit TMenuItem(QObject *owner = nullptr);
+    ~TMenuItem() override;
+
+    // The subitems in order; Add appends one (not taken over: items belong to
+    // their owner), giving this item its submenu on the first.
+    QList<TMenuItem *> Items() const;
+    void Add(TMenuItem *item);
 
     TAction *Action() const;
     void SetAction(TAction *action);  // not owned; nullptr unbinds
@@ -42,6 +50,7 @@ public:
 private:
     void syncFromAction();
     QPointer<TAction> m_action;
+    QPointer<QMenu> m_subMenu;
     QMetaObject::Connection m_changed;
     bool m_ownCaption = false;
     bool m_default = false;

@@ -2,6 +2,7 @@
 
 #include "host/HostContract.h"
 #include "host/qvzoLib.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "reference_host/runtime/BookListDialog.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ TqvComboBook::TqvComboBook(QWidget *owner)
             return;
         m_raisedIndex = index;
         if (OnChange)
-            OnChange(this);
+            ErrorBoundary::Run([this] { OnChange(this); });
     });
     connect(m_edit, &QToolButton::clicked, this, &TqvComboBook::ShowBookList);
 }

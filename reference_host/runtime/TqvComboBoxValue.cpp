@@ -1,10 +1,12 @@
 #include "host/TqvComboBoxValue.h"
 
+#include "platform/ui/ErrorBoundary.h"
+
 TqvComboBoxValue::TqvComboBoxValue(QWidget *owner) : QComboBox(owner)
 {
     connect(this, &QComboBox::activated, this, [this] {
         if (OnChange)
-            OnChange(this);
+            ErrorBoundary::Run([this] { OnChange(this); });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "host/TqvfDateTimePicker.h"
 
+#include "platform/ui/ErrorBoundary.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -26,7 +28,7 @@ TqvfDateTimePicker::TqvfDateTimePicker(QWidget *owner)
 
     auto changed = [this] {
         if (!m_setting && OnChange)
-            OnChange(this);
+            ErrorBoundary::Run([this] { OnChange(this); });
     };
     connect(m_edit, &QDateEdit::dateChanged, this, changed);
     connect(m_check, &QCheckBox::toggled, this, [this, changed](bool on) {

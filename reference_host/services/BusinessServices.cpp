@@ -122,8 +122,8 @@ BookRights BusinessServices::requireBook(const QString &bookId, Right right) con
 
 qint32 BusinessServices::requireMarket(const ServiceParams &params, const QString &name) const
 {
-    const qint32 market = params.number(name, 0);
-    if (market != 0 && !m_pool.markets().contains(market))
+    const qint32 market = params.number(name, int32_t(MarketCode::All));
+    if (market != int32_t(MarketCode::All) && !m_pool.markets().contains(market))
         throw EServiceError(QStringLiteral("交易市场 %1 不存在").arg(market));
     return market;
 }

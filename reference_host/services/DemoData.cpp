@@ -3,6 +3,8 @@
 #include "reference_host/services/Sql.h"
 #include "reference_host/services/StockPool.h"
 
+#include "host/HostContract.h"
+
 #include <QSet>
 #include <QStringList>
 
@@ -128,9 +130,11 @@ void insertAdjustment(const QSqlDatabase &db, const char *book, const char *date
 
 void seed(const QSqlDatabase &db)
 {
-    for (const auto &[market, name, order] : {std::tuple{1, "上海", 1}, {2, "深圳", 2}, {44, "沪港通", 3}, {30, "深港通", 4}})
+    for (const auto &[market, name, order] :
+         {std::tuple{MarketCode::Shanghai, "上海", 1}, {MarketCode::Shenzhen, "深圳", 2},
+          {MarketCode::ShanghaiHongKong, "沪港通", 3}, {MarketCode::ShenzhenHongKong, "深港通", 4}})
         Sql::run(db, QStringLiteral("INSERT INTO markets(l_sclb, vc_name, l_order) VALUES (?, ?, ?)"),
-                 {market, QString::fromUtf8(name), order});
+                 {int32_t(market), QString::fromUtf8(name), order});
     insertSecurities(db);
 
     for (const auto &[id, name] : {std::pair{"admin", "系统管理员"}, {"viewer", "查询用户"}})

@@ -1,4 +1,5 @@
 #include "base_list_frame/TBaseListFrame.h"
+#include "tests/base_list_frame/FrameTestSupport.h"
 #include "host/TVariantList.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/EDatabaseError.h"
@@ -13,81 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-struct Row {
-    int id;
-    QString code;
-};
-using Rows = QList<Row>;
-
-Rows rowsOf(std::initializer_list<int> ids)
-{
-    Rows rows;
-    for (int id : ids)
-        rows.append({id, QStringLiteral("c%1").arg(id)});
-    return rows;
-}
-
-RecordsetPtr recordsetOf(const Rows &rows)
-{
-    RecordsetPtr rs = Recordset::create({{QStringLiteral("ID"), TFieldType::Integer},
-                                         {QStringLiteral("CODE"), TFieldType::WideString},
-                                         {QStringLiteral("NAME"), TFieldType::WideString}});
-    for (const Row &r : rows)
-        rs->appendRow({r.id, r.code, QStringLiteral("name %1").arg(r.id)});
-    return rs;
-}
-
-// The frame with its protected state in reach of the tests.
-class Frame : public TBaseListFrame {
-public:
-    using TBaseListFrame::TBaseListFrame;
-    using TBaseListFrame::FKeyFields;
-    using TBaseListFrame::FKeyViaRecordset;
-    using TBaseListFrame::FSelection;
-};
-
-// A frame whose OnRefresh loads `rows` into its own ADO dataset, with one grid
-// column per field; `loads` counts the reloads.
-struct Fixture {
-    Fixture()
-    {
-        frame.OnRefresh = [this](TDataSet *&ds) {
-            ++loads;
-            data.SetRecordset(recordsetOf(rows));
-            ds = &data;
-        };
-        for (const char *name : {"ID", "CODE", "NAME"})
-            frame.ColumnByFieldName(QLatin1String(name), true);
-    }
-    void load(const Rows &r, const QString &lookField = QStringLiteral("ID"))
-    {
-        rows = r;
-        frame.SetLookField(lookField);
-        frame.RefreshList();
-    }
-    int currentId() const { return data.FieldByName(QStringLiteral("ID"))->AsInteger(); }
-    Frame frame;
-    TADODataSet data;
-    Rows rows;
-    int loads = 0;
-};
-
-QString nodeText(const QVariant &v)
-{
-    if (!v.isValid())
-        return QStringLiteral("Null");
-    if (v.typeId() == QMetaType::QVariantList) {
-        QStringList parts;
-        for (const QVariant &e : v.toList())
-            parts << e.toString();
-        return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    return v.toString();
-}
-
-}  // namespace
 
 class tst_TBaseListFrame : public QObject {
     Q_OBJECT

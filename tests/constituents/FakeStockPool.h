@@ -46,6 +46,8 @@ public:
     QList<Request> HostCalls;  // the host's methods ("Sys_...")
     // Methods that fail, with the error text they give.
     QHash<QString, QString> Failures;
+    // Methods that succeed with this answer instead of their list.
+    QHash<QString, QString> Answers;
 
     // n securities numbered 1..n, codes "600001".. for the odd ones and "000002"..
     // for the even ones, alternately on the Shanghai and Shenzhen markets.
@@ -75,6 +77,10 @@ public:
         if (Failures.contains(method)) {
             errorText = Failures.value(method);
             return -1;
+        }
+        if (Answers.contains(method)) {
+            result = Answers.value(method);
+            return 0;
         }
         if (method == HostMethod::GetStockinfo) {
             const QString market = attribute(params, HostParam::Market);

@@ -3,13 +3,16 @@
 #include "platform/data/DataSet.h"
 #include "platform/grid/TColumnEh.h"
 #include "platform/grid/TDBGridEh.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "reference_host/runtime/ScriptedPrompter.h"
 #include "tests/constituents/FakeStockPool.h"
 #include "tests/constituents/PageTestSupport.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -45,6 +48,32 @@ struct Fixture {
     {
         page->RefreshList();
         QCoreApplication::processEvents();
+    }
+
+    // Steps on the securities grid (see tickingGestures_data).
+    void tick(const QString &steps)
+    {
+        TDBGridEh *grid = left();
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QChar kind = step.at(0);
+            const int row = step.mid(1).toInt();
+            if (kind == QLatin1Char('c'))
+                GridGestures::Click(grid, 1, row);
+            else if (kind == QLatin1Char('s'))
+                GridGestures::Click(grid, 1, row, Qt::ShiftModifier);
+            else if (kind == QLatin1Char('k'))
+                GridGestures::Click(grid, 1, row, Qt::ControlModifier);
+            else if (kind == QLatin1Char('x'))
+                GridGestures::Click(grid, 0, row);
+            else if (kind == QLatin1Char('t'))
+                GridGestures::Click(grid, 0, 0);
+            else if (kind == QLatin1Char('a'))
+                QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            else if (kind == QLatin1Char('f'))
+                page->ApplyCodeFilter(step.mid(1));
+            else
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
     }
 
     QStringList codes(TDataSet *dataSet) const
@@ -90,14 +119,20 @@ private slots:
     void resizeKeepsHalves();
     void tickingGestures_data();
     void tickingGestures();
+    void statusLines_data();
+    void statusLines();
+    void moveNeedsTheRight_data();
+    void moveNeedsTheRight();
     void rangeKeepsTheRowsInView();
     void tickBoxesShowTheKeys();
     void transferInBatches();
     void failedBatchIsReportedAndReloads();
     void transferWithoutRightsDoesNothing();
+    void errorOfAMoveIsReportedNotThrown();
     void doubleClickMovesOneRow_data();
     void doubleClickMovesOneRow();
     void doubleClicksAtOnePlaceMoveTheRowsInTurn();
+    void doubleClickReleaseTicksNothing();
     void publishedActions();
 };
 
@@ -403,31 +438,69 @@ void tst_TFramXELBO_PLUS_List::tickingGestures()
 
     Fixture f(10, grant);
     f.load();
-    TDBGridEh *grid = f.left();
     QCOMPARE(f.page->Securities()->RecordCount(), 10);
-    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QChar kind = step.at(0);
-        const int row = step.mid(1).toInt();
-        if (kind == QLatin1Char('c'))
-            GridGestures::Click(grid, 1, row);
-        else if (kind == QLatin1Char('s'))
-            GridGestures::Click(grid, 1, row, Qt::ShiftModifier);
-        else if (kind == QLatin1Char('k'))
-            GridGestures::Click(grid, 1, row, Qt::ControlModifier);
-        else if (kind == QLatin1Char('x'))
-            GridGestures::Click(grid, 0, row);
-        else if (kind == QLatin1Char('t'))
-            GridGestures::Click(grid, 0, 0);
-        else if (kind == QLatin1Char('a'))
-            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-        else if (kind == QLatin1Char('f'))
-            f.page->ApplyCodeFilter(step.mid(1));
-        else
-            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-    }
+    f.tick(steps);
     QCOMPARE(joined(f.page->GpxxKeys()), keys);
     QCOMPARE(f.page->GpxxAnchor(), anchor);
     QVERIFY(f.page->XelbKeys().isEmpty());
+}
+
+void tst_TFramXELBO_PLUS_List::statusLines_data()
+{
+    // Steps as in tickingGestures on 10 securities; the pool holds an 11th.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("left");
+
+    QTest::newRow("loaded") << "" << "显示 10 行，共 10 行；已勾选 0 行";
+    QTest::newRow("a range") << "c2 s5" << "显示 10 行，共 10 行；已勾选 4 行";
+    QTest::newRow("all") << "a" << "显示 10 行，共 10 行；已勾选 10 行";
+    QTest::newRow("filtered, nothing hidden") << "f60 c1" << "显示 5 行，共 10 行；已勾选 1 行";
+    QTest::newRow("ticks the filter hides")
+        << "c1 s4 f60" << "显示 5 行，共 10 行；已勾选 4 行，其中 2 行被代码过滤隐藏，也会一起移动";
+    QTest::newRow("filter off again") << "c1 s4 f60 f" << "显示 10 行，共 10 行；已勾选 4 行";
+}
+
+void tst_TFramXELBO_PLUS_List::statusLines()
+{
+    QFETCH(QString, steps);
+    Fixture f(11);
+    f.pool.Pool = {11};  // 600011: shown with the prefix 60 as well
+    f.load();
+    f.tick(steps.endsWith(QLatin1String(" f")) ? steps.chopped(2) : steps);
+    if (steps.endsWith(QLatin1String(" f")))
+        f.page->ApplyCodeFilter(QString());
+    QTEST(Part<QLabel>(f.page, "lblGpxxStatus")->text(), "left");
+    QCOMPARE(Part<QLabel>(f.page, "lblXelbStatus")->text(), QStringLiteral("显示 1 行，共 1 行；已勾选 0 行"));
+}
+
+void tst_TFramXELBO_PLUS_List::moveNeedsTheRight_data()
+{
+    QTest::addColumn<int>("grant");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("with the right") << 1 << true << "";
+    QTest::newRow("other rights only") << 6 << true << "您没有调整账套“基金7”指数成份股的权限，不能勾选和移动证券";
+    QTest::newRow("before the first load") << 1 << false << "未选择账套，不能勾选和移动证券";
+}
+
+void tst_TFramXELBO_PLUS_List::moveNeedsTheRight()
+{
+    QFETCH(int, grant);
+    QFETCH(bool, loaded);
+    QFETCH(QString, reason);
+    Fixture f(10, grant);
+    if (loaded)
+        f.load();
+    for (const char *name : {"BitBtn1", "BitBtn2"}) {
+        auto *button = Part<QPushButton>(f.page, name);
+        QCOMPARE(button->isEnabled(), reason.isEmpty());
+        QCOMPARE(button->toolTip(), reason);
+    }
+    QCOMPARE(f.left()->toolTip(), reason);
+    QCOMPARE(f.right()->toolTip(), reason);
+    if (loaded)  // over the rows as well
+        QCOMPARE(f.left()->model()->index(0, 1).data(Qt::ToolTipRole).toString(), reason);
 }
 
 void tst_TFramXELBO_PLUS_List::rangeKeepsTheRowsInView()
@@ -540,6 +613,28 @@ void tst_TFramXELBO_PLUS_List::failedBatchIsReportedAndReloads()
     QVERIFY(f.page->GpxxKeys().isEmpty());
 }
 
+// Under a plain QApplication nothing would catch an error that passed the button's
+// signal into Qt.
+void tst_TFramXELBO_PLUS_List::errorOfAMoveIsReportedNotThrown()
+{
+    Fixture f;
+    f.load();
+    QStringList reports;
+    ErrorBoundary::SetReporter([&reports](const QString &message) { reports.append(message); });
+    const auto restore = qScopeGuard([] { ErrorBoundary::SetReporter({}); });
+    QTest::keyClick(f.left(), Qt::Key_A, Qt::ControlModifier);
+    f.pool.Answers.insert(HostMethod::GetStockinfo, QStringLiteral("<xml><s:Schema"));
+    QTest::mouseClick(Part<QPushButton>(f.page, "BitBtn1"), Qt::LeftButton);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(!reports.first().isEmpty());
+    QCOMPARE(f.pool.Pool.size(), 10);  // the move itself was made; its reload failed
+
+    f.pool.Answers.clear();
+    f.load();
+    QCOMPARE(f.page->Constituents()->RecordCount(), 10);
+    QCOMPARE(f.page->Securities()->RecordCount(), 0);
+}
+
 void tst_TFramXELBO_PLUS_List::transferWithoutRightsDoesNothing()
 {
     Fixture f(10, 0);
@@ -628,6 +723,29 @@ void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
         QCOMPARE(f.page->Securities()->RecNo(), top + 1 + 10);
     }
     QCOMPARE(f.pool.Pool, (QList<int>{111, 112, 113}));
+}
+
+void tst_TFramXELBO_PLUS_List::doubleClickReleaseTicksNothing()
+{
+    // What a real display delivers for a double click: press, release, the double
+    // click's press, release. The move reloads the list before the last release,
+    // which then lies over the row that took the moved one's place.
+    Fixture f(10);
+    f.load();
+    TDBGridEh *grid = f.left();
+    const QPoint place = GridGestures::CellCentre(grid, 1, 3);
+    // Sent straight, so that no earlier test's pointer position can swallow it.
+    QMouseEvent move(QEvent::MouseMove, place, grid->viewport()->mapToGlobal(place), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    QCOMPARE(f.pool.Pool, QList<int>{3});
+    QCOMPARE(f.page->Securities()->RecNo(), 3);  // the cursor on the row now there (4)
+    QVERIFY(f.page->GpxxKeys().isEmpty());
+    // The next click ticks as ever.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    QCOMPARE(f.page->GpxxKeys(), QStringList{QStringLiteral("4")});
 }
 
 void tst_TFramXELBO_PLUS_List::publishedActions()

@@ -70,7 +70,10 @@ private slots:
     void paintingPutsDataSetOnPaintedRow();
     void titleClicks();
     void doubleClickBelowLastRow();
+    void doubleClickIsTwoCellClicks_data();
     void doubleClickIsTwoCellClicks();
+    void ownDrawing_data();
+    void ownDrawing();
     void columnsMoveHideAndClamp();
     void keyDownCanConsumeKey();
     void keysMoveTheCursor_data();
@@ -330,13 +333,28 @@ void tst_TDBGridEh::doubleClickBelowLastRow()
     QCOMPARE(cells, (QList<TGridCoord>{TGridCoord{}, TGridCoord{3, 2}, TGridCoord{1, 0}}));
 }
 
+void tst_TDBGridEh::doubleClickIsTwoCellClicks_data()
+{
+    QTest::addColumn<bool>("reloads");  // the double-click handler reads the rows again
+    QTest::addColumn<QStringList>("events");
+    // Two quick clicks on a check box must tick and untick it.
+    QTest::newRow("rows stay") << false << QStringList{"click", "double", "click"};
+    // A double click that moved a row away: its release lands on the row that took
+    // the place, and must not act on it.
+    QTest::newRow("rows reloaded") << true << QStringList{"click", "double"};
+}
+
 void tst_TDBGridEh::doubleClickIsTwoCellClicks()
 {
-    // Two quick clicks on a check box must tick and untick it.
+    QFETCH(bool, reloads);
     Fixture f(3);
     QStringList events;
     f.grid.OnCellClick = [&](TColumnEh *) { events << QStringLiteral("click"); };
-    f.grid.OnDblClick = [&](TDBGridEh *) { events << QStringLiteral("double"); };
+    f.grid.OnDblClick = [&](TDBGridEh *) {
+        events << QStringLiteral("double");
+        if (reloads)
+            f.ds.SetRecordset(makeRows(2));
+    };
     // What the window system delivers: press, release, double-click press, release.
     QWidget *viewport = f.grid.viewport();
     const QPoint p = f.cellCentre(1, 0);
@@ -344,7 +362,41 @@ void tst_TDBGridEh::doubleClickIsTwoCellClicks()
     QMouseEvent second(QEvent::MouseButtonDblClick, p, viewport->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &second);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
-    QCOMPARE(events, (QStringList{"click", "double", "click"}));
+    QTEST(events, "events");
+    // The next click is a click again.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, p);
+    QCOMPARE(events.last(), QStringLiteral("click"));
+}
+
+void tst_TDBGridEh::ownDrawing_data()
+{
+    QTest::addColumn<bool>("defaultDrawing");
+    QTest::newRow("the grid draws first") << true;
+    QTest::newRow("the event draws alone") << false;
+}
+
+void tst_TDBGridEh::ownDrawing()
+{
+    // The after-drawing event gets the cell inside its lines; with DefaultDrawing off
+    // the grid leaves the cell's contents to it.
+    QFETCH(bool, defaultDrawing);
+    Fixture f(3, TDBGridEhOption::dgTitles | TDBGridEhOption::dgColLines | TDBGridEhOption::dgRowLines);
+    f.grid.SetDefaultDrawing(defaultDrawing);
+    QHash<int, QRect> rects;  // by cell column, for record 2
+    f.grid.OnDrawColumnCell = [&](TDBGridEh *grid, const QRect &rect, int dataCol, TColumnEh *, TGridDrawState) {
+        if (grid->PaintingRecNo() == 2)
+            rects[dataCol] = rect;
+    };
+    const QImage image = f.grid.grab().toImage();
+    const QRect cell = f.grid.CellRect(2, 2);  // CODE of record 2
+    QCOMPARE(rects.value(1).size(), cell.size() - QSize(1, 1));
+    int ink = 0;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    QCOMPARE(ink > 0, defaultDrawing);  // the text "C2"
+    // The lines stay whatever the event paints.
+    QCOMPARE(image.pixel(cell.right(), cell.center().y()), f.grid.palette().color(QPalette::Mid).rgb());
 }
 
 void tst_TDBGridEh::columnsMoveHideAndClamp()

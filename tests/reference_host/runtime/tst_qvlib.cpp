@@ -198,6 +198,59 @@ private slots:
         QCOMPARE(list.Count(), 0);
     }
 
+    // IndexOf after every kind of change: deletes in the middle and at the end,
+    // values added again, many values of one hash, values without a hash.
+    void variantListIndexAfterChanges_data()
+    {
+        QTest::addColumn<QString>("steps");  // +v add, -i delete index i, c clear; v: int, or 'text', or u for 2^63 unsigned
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("index");
+
+        QTest::newRow("after a middle delete") << "+1 +2 +3 +4 -1" << QVariant(4) << 2;
+        QTest::newRow("deleted is gone") << "+1 +2 +3 -1" << QVariant(2) << -1;
+        QTest::newRow("last deleted, added again") << "+1 +2 -1 +2" << QVariant(2) << 1;
+        QTest::newRow("the first of two equal") << "+5 +1 +5" << QVariant(5.0) << 0;
+        QTest::newRow("the first deleted, the second found") << "+5 +1 +5 -0" << QVariant(5) << 1;
+        QTest::newRow("the last of two deleted") << "+5 +1 +5 -2" << QVariant(qint64(5)) << 0;
+        QTest::newRow("after clear") << "+1 +2 c +2" << QVariant(2) << 0;
+        QTest::newRow("texts") << "+'a' +'b' -0" << QVariant(QStringLiteral("b")) << 0;
+        QTest::newRow("a huge unsigned equals its double") << "+1 +u" << QVariant(9223372036854775808.0) << 1;
+        QTest::newRow("an unsigned found by itself") << "+u +1" << QVariant(Q_UINT64_C(9223372036854775808)) << 0;
+    }
+    void variantListIndexAfterChanges()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QVariant, value);
+        TVariantList list;
+        for (const QString &step : steps.split(u' ')) {
+            const QString arg = step.mid(1);
+            if (step == QLatin1String("c"))
+                list.Clear();
+            else if (step.startsWith(u'-'))
+                list.Delete(arg.toInt());
+            else if (arg == QLatin1String("u"))
+                list.Add(QVariant(Q_UINT64_C(9223372036854775808)));
+            else if (arg.startsWith(u'\''))
+                list.Add(arg.mid(1, arg.size() - 2));
+            else
+                list.Add(arg.toInt());
+        }
+        QTEST(list.IndexOf(value), "index");
+    }
+
+    void variantListIndexAtScale()
+    {
+        // Every entry found at its place among many, deletes included.
+        TVariantList list;
+        for (int i = 0; i < 20000; ++i)
+            list.Add(i % 2 ? QVariant(i) : QVariant(QString::number(i)));
+        list.Delete(19999);
+        list.Delete(0);
+        for (int i = 1; i < 19999; ++i)
+            QCOMPARE(list.IndexOf(i % 2 ? QVariant(i) : QVariant(QString::number(i))), i - 1);
+        QCOMPARE(list.IndexOf(QString::number(1)), -1);  // 1 is a number there, not a text
+    }
+
     void listSortIsAscendingAndKeepsEqualsInOrder()
     {
         struct Item {
