@@ -75,6 +75,11 @@ DatabaseOptions DatabaseOptions::read(const QCommandLineParser &parser)
     return options;
 }
 
+QString DatabaseOptions::defaultUser(const QString &fallback) const
+{
+    return address.engine() == DatabaseAddress::Engine::PostgreSQL ? address.user() : fallback;
+}
+
 ServiceDatabase::Seed DatabaseOptions::seed() const
 {
     return address.engine() == DatabaseAddress::Engine::SQLite || demo ? ServiceDatabase::Seed::Demo : ServiceDatabase::Seed::None;

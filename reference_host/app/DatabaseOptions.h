@@ -23,6 +23,9 @@ struct DatabaseOptions {
     // text. Creates the default data folder, owner-only, when it is missing.
     static DatabaseOptions read(const QCommandLineParser &parser);
 
+    // Who signs in when --user is not given: on a shared database the login, who
+    // alone may sign in there as a rule; otherwise fallback.
+    QString defaultUser(const QString &fallback) const;
     // A new SQLite file always gets the demo data; a PostgreSQL database only when asked for.
     ServiceDatabase::Seed seed() const;
     // Tells on the error stream what the open did that the user should know of.

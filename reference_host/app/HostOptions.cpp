@@ -11,7 +11,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("指数成份股 — reference host of the constituent screen"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin)."),
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin; on PostgreSQL the database login)."),
                                   QStringLiteral("id"), QStringLiteral("admin"));
     const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start (default: the first fund account set of the user)."),
                                   QStringLiteral("id"));
@@ -39,8 +39,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
         throw std::runtime_error("unexpected argument: " + parser.positionalArguments().first().toStdString());
 
     HostOptions options;
-    options.user = parser.value(user);
     options.database = DatabaseOptions::read(parser);
+    options.user = parser.isSet(user) ? parser.value(user) : options.database.defaultUser(parser.value(user));
     if (parser.isSet(fund)) {
         // The host chooses an account set by message, which carries the id as a number.
         static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));

@@ -166,6 +166,17 @@ bool holdsTables(const QSqlDatabase &db)
         .next();
 }
 
+bool maySignInAs(const QSqlDatabase &db, const QString &userId)
+{
+    if (!isPostgreSql(db))
+        return true;
+    QSqlQuery query = Sql::run(db, QStringLiteral("SELECT session_user = ? OR (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)"
+                                                  " OR pg_has_role(session_user, (SELECT datdba FROM pg_database"
+                                                  " WHERE datname = current_database()), 'MEMBER')"),
+                               {userId});
+    return query.next() && query.value(0).toBool();
+}
+
 QString utcNow(const QSqlDatabase &db)
 {
     // statement_timestamp(), not now(): a writer that waited for another's lock

@@ -43,6 +43,11 @@ void setSchemaVersion(const QSqlDatabase &db, int version);
 // Whether the database holds any table at all.
 bool holdsTables(const QSqlDatabase &db);
 
+// Whether this connection may act as the business user: on a server, the login of
+// that name, or one that could change every table anyway (a superuser, the
+// database's owner); SQLite has no logins.
+bool maySignInAs(const QSqlDatabase &db, const QString &userId);
+
 // A text expression: the database server's time now, UTC, "yyyy-MM-ddTHH:mm:ssZ".
 QString utcNow(const QSqlDatabase &db);
 // A text expression: the database server's local time now, "yyyy-MM-ddTHH:mm:ss".

@@ -29,6 +29,9 @@ void tst_HostOptions::parse_data()
     QTest::newRow("everything") << QStringList{"--user", "viewer", "--db", "/tmp/x.db", "--fund", "3", "--date",
                                                "2024-12-16", "--screenshot", "shot.png"}
                                 << "viewer|/tmp/x.db|3|2024-12-16|shot.png";
+    QTest::newRow("a server's login signs in") << QStringList{"--db", "postgresql://alice@db/books"} << "alice|books|||";
+    QTest::newRow("another user named") << QStringList{"--db", "postgresql://alice@db/books", "--user", "viewer"}
+                                        << "viewer|books|||";
     QTest::newRow("equals form") << QStringList{"--db=/tmp/y.db", "--fund=12"} << "admin|/tmp/y.db|12||";
     QTest::newRow("fund with letters") << QStringList{"--db", "a.db", "--fund", "1a"} << "!--fund";
     QTest::newRow("fund with a line break") << QStringList{"--db", "a.db", "--fund", "3\n"} << "!--fund";

@@ -186,7 +186,9 @@ void tst_Qvhost::onPostgreSql()
     const QString url = databases.fresh().displayName();
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const QStringList start = {QStringLiteral("--db"), url, QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--screenshot"), shot};
+    // The test server's login is its superuser, who may sign in as the demo's administrator.
+    const QStringList start = {QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"),
+                               QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--screenshot"), shot};
     const Run without = run(start);
     QCOMPARE(without.exitCode, 1);
     QVERIFY2(without.errors.contains(QStringLiteral("admin")), qPrintable(without.errors));
@@ -197,7 +199,8 @@ void tst_Qvhost::onPostgreSql()
     const Run again = run(start + QStringList{"--demo"});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.errors.contains(QStringLiteral("未填入演示数据")), qPrintable(again.errors));
-    const Run history = run({QStringLiteral("--db"), url, QStringLiteral("--history"), QStringLiteral("--fund"), QStringLiteral("3")});
+    const Run history = run({QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--history"),
+                             QStringLiteral("--fund"), QStringLiteral("3")});
     QCOMPARE(history.exitCode, 0);
     QCOMPARE(QString::fromUtf8(history.output).count(QStringLiteral(",3,2024-12-16,导入,调入,")), 13);
 }

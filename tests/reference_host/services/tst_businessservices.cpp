@@ -1,4 +1,5 @@
 #include "reference_host/services/BusinessServices.h"
+#include "reference_host/services/EServiceError.h"
 #include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/StockPool.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
@@ -70,6 +72,7 @@ private slots:
     void failureMidBatchRollsBack_data();
     void failureMidBatchRollsBack();
     void twoClientsOnTheSameNewDate();
+    void loginIsWhoSignsIn();
     void importReplacesTheDatesList();
     void dictionariesAndRights_data();
     void dictionariesAndRights();
@@ -386,6 +389,51 @@ void tst_BusinessServices::twoClientsOnTheSameNewDate()
     QCOMPARE(history[0].securities[0].zqnm, first);
     QCOMPARE(history[1].securities.size(), 1);
     QCOMPARE(history[1].securities[0].zqnm, second);
+}
+
+// On a shared database an accountant signs in as his own login, with the rights
+// the deployment grants him (those of docs/services.md), and the history records
+// him; another user's name is refused.
+void tst_BusinessServices::loginIsWhoSignsIn()
+{
+    if (!m_databases.postgresql())
+        QSKIP("SQLite has no logins");
+    const QString clerk = QStringLiteral("clerk_") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlQuery admin(m_db->connection());
+    for (const QString &sql : {
+             QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk-password'").arg(clerk),
+             QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(clerk),
+             QStringLiteral("GRANT INSERT, DELETE ON pool_adjustments, pool_members TO %1").arg(clerk),
+             QStringLiteral("GRANT INSERT ON pool_history, pool_history_items TO %1").arg(clerk),
+             QStringLiteral("GRANT UPDATE ON books TO %1").arg(clerk),
+             QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(clerk),
+             QStringLiteral("INSERT INTO users VALUES ('%1', '会计')").arg(clerk),
+             QStringLiteral("INSERT INTO book_rights VALUES ('%1', '1', 1, 1)").arg(clerk),
+         })
+        QVERIFY2(admin.exec(sql), qPrintable(admin.lastError().text()));
+    {
+        const DatabaseAddress &server = m_db->address();
+        qputenv("PGPASSWORD", "clerk-password");
+        ServiceDatabase own(DatabaseAddress::postgresql(clerk, server.host(), server.port(), server.name()));
+        qunsetenv("PGPASSWORD");
+        try {
+            BusinessServices impostor(own, QStringLiteral("admin"));
+            QFAIL("signed in as another user");
+        } catch (const EServiceError &error) {
+            QVERIFY2(error.message().contains(clerk) && error.message().contains(QStringLiteral("admin")), error.what());
+        }
+        BusinessServices services(own, clerk);
+        const Answer answer = call(services, Insert, moveParams(QStringLiteral("1"), QStringLiteral("(%1)").arg(zqnm(2, QStringLiteral("000725"))),
+                                                               QStringLiteral("2025-02-03")));
+        QVERIFY2(answer.code == 1, qPrintable(answer.error));
+        const QVector<HistoryEntry> history = PoolHistory(m_db->connection()).entries(QStringLiteral("1"), QDate(2025, 2, 3), std::nullopt);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history[0].user, clerk);
+        QSqlQuery rewrite(own.connection());
+        QVERIFY(!rewrite.exec(QStringLiteral("UPDATE pool_history SET vc_userid = 'admin'")));
+    }
+    for (const QString &sql : {QStringLiteral("DROP OWNED BY %1").arg(clerk), QStringLiteral("DROP ROLE %1").arg(clerk)})
+        QVERIFY2(admin.exec(sql), qPrintable(admin.lastError().text()));
 }
 
 void tst_BusinessServices::importReplacesTheDatesList()
