@@ -5,6 +5,7 @@
 #include "reference_host/services/Sql.h"
 #include "reference_host/services/SqlDialect.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -106,7 +107,8 @@ void requireDatabaseFile(const QString &fileName)
     if (file.size() == 0)
         throw EServiceError(QStringLiteral("该文件是空的，不是本程序的数据库；文件未作改动"));
     if (!file.open(QIODevice::ReadOnly))
-        throw EServiceError(QStringLiteral("无法读取该文件（%1）").arg(file.errorString()));
+        throw EServiceError(file.error() == QFileDevice::PermissionsError ? QStringLiteral("没有读取该文件的权限")
+                                                                          : QStringLiteral("无法读取该文件（%1）").arg(file.errorString()));
     static const QByteArray header("SQLite format 3", 16);
     if (file.read(header.size()) != header)
         throw EServiceError(QStringLiteral("该文件不是数据库文件；文件未作改动"));
@@ -124,9 +126,14 @@ bool mayWrite(const QFileInfo &info)
 void createPrivateFile(const QString &fileName)
 {
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw EServiceError(QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder)));
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly) || !file.setPermissions(ownerOnly))
-        throw EServiceError(QStringLiteral("无法新建该文件（%1）").arg(file.errorString()));
+        throw EServiceError(file.error() == QFileDevice::PermissionsError || !QFileInfo(folder).isWritable()
+                                ? QStringLiteral("没有在文件夹 %1 中新建文件的权限").arg(QDir::toNativeSeparators(folder))
+                                : QStringLiteral("无法新建该文件（%1）").arg(file.errorString()));
 }
 
 void requireIntact(const QSqlDatabase &db)
@@ -198,7 +205,7 @@ void ServiceDatabase::openServer(Seed seed)
     // No password here: the client library reads PGPASSWORD or the password file itself.
     m_db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=qvhost"));
     if (!m_db.open())
-        throw EServiceError(QStringLiteral("连接数据库服务器失败（%1）").arg(m_db.lastError().databaseText().trimmed()));
+        throw EServiceError(SqlDialect::connectionReason(m_db.lastError()));
     SqlDialect::configure(m_db);
     migrate(seed, true);
     if (seed == Seed::Demo && !m_seeded)

@@ -209,6 +209,25 @@ void keepRows(const QSqlDatabase &db, const QString &table)
                          .arg(table));
 }
 
+QString connectionReason(const QSqlError &error)
+{
+    // The client library says it in English only, and without a code.
+    static const std::pair<const char *, const char *> reasons[] = {
+        {"no password supplied", "没有口令：请放在环境变量 PGPASSWORD 或口令文件 ~/.pgpass 里"},
+        {"password authentication failed", "用户名或口令不对"},
+        {"no pg_hba.conf entry", "服务器不允许本机以该用户连接该数据库"},
+        {"does not exist", "数据库或数据库用户不存在"},
+        {"Connection refused", "该地址和端口上没有数据库服务器"},
+        {"timeout expired", "连接超时"},
+        {"could not translate host name", "主机名无法解析"},
+    };
+    const QString said = error.databaseText().trimmed();
+    for (const auto &[english, chinese] : reasons)
+        if (said.contains(QLatin1String(english)))
+            return QString::fromUtf8(chinese);
+    return QStringLiteral("连接数据库服务器失败（%1）").arg(said);
+}
+
 QString reason(const QSqlDatabase &db, const QSqlError &error)
 {
     const QString known = isPostgreSql(db) ? postgresqlReason(error.nativeErrorCode())

@@ -56,6 +56,9 @@ QString localNow(const QSqlDatabase &db);
 // Makes the database itself refuse to update or delete the rows of the table.
 void keepRows(const QSqlDatabase &db, const QString &table);
 
+// Why a connection to a server failed, in the user's language.
+QString connectionReason(const QSqlError &error);
+
 // What went wrong, in the user's language, for a message that names the database elsewhere.
 QString reason(const QSqlDatabase &db, const QSqlError &error);
 

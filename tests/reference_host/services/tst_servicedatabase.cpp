@@ -77,8 +77,12 @@ private slots:
     void migrationRecordsTheListsSoFar();
     void refusedDatabases_data();
     void refusedDatabases();
+    void refusedConnections_data();
+    void refusedConnections();
     void refusedFiles_data();
     void refusedFiles();
+    void missingFolder_data();
+    void missingFolder();
     void readOnlyFile_data();
     void readOnlyFile();
     void ownerOnlyWhateverTheUmask_data();
@@ -282,6 +286,36 @@ void tst_ServiceDatabase::refusedDatabases()
         QCOMPARE(contentOf(address.name()), file);
 }
 
+void tst_ServiceDatabase::refusedConnections_data()
+{
+    if (!m_databases.postgresql())
+        QSKIP("a rule of a server; the PostgreSQL run covers it");
+    QTest::addColumn<QString>("user");  // "" the test server's
+    QTest::addColumn<QString>("name");  // "" a database that exists
+    QTest::addColumn<int>("port");      // 0 the test server's
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no such database") << "" << "qvtest_none" << 0 << "不存在";
+    QTest::newRow("no password for the login") << "nobody" << "" << 0 << "PGPASSWORD";
+    QTest::newRow("no server there") << "" << "" << 1 << "没有数据库服务器";
+}
+
+void tst_ServiceDatabase::refusedConnections()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, name);
+    QFETCH(int, port);
+    QFETCH(QString, said);
+    const DatabaseAddress server = m_databases.fresh();
+    const DatabaseAddress address = DatabaseAddress::postgresql(user.isEmpty() ? server.user() : user, server.host(),
+                                                                port ? port : server.port(), name.isEmpty() ? server.name() : name);
+    try {
+        ServiceDatabase db(address);
+        QFAIL("connected");
+    } catch (const EServiceError &error) {
+        QVERIFY2(error.message().contains(said) && error.message().contains(address.displayName()), error.what());
+    }
+}
+
 void tst_ServiceDatabase::refusedFiles_data()
 {
     if (!needsFiles())
@@ -325,6 +359,25 @@ void tst_ServiceDatabase::refusedFiles()
         QVERIFY2(error.message().contains(address.displayName()), error.what());
     }
     QCOMPARE(contentOf(address.name()), before);
+}
+
+void tst_ServiceDatabase::missingFolder_data()
+{
+    needsFiles();
+}
+
+// A file in a folder that is not there is refused in words, and no folder is made.
+void tst_ServiceDatabase::missingFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("gone"));
+    try {
+        ServiceDatabase db(QDir(folder).filePath(QStringLiteral("books.db")));
+        QFAIL("opened");
+    } catch (const EServiceError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("文件夹 %1 不存在").arg(folder)), error.what());
+    }
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_ServiceDatabase::readOnlyFile_data()
