@@ -517,12 +517,6 @@ void TBaseListFrame::acRefreshExecute(QObject *)
     RefreshList();
 }
 
-void TBaseListFrame::acFindExecute(QObject *)
-{
-    // The find narrows the rows through the filter-condition dialog, which this
-    // frame does not have yet.
-}
-
 void TBaseListFrame::acCloseExecute(QObject *)
 {
     QWidget *form = window();

@@ -145,6 +145,17 @@ public:
     // Column-spec text such as "Width=30;Title=序号;Index=0".
     void ApplyColumnSpec(TColumnEh *Column, const QString &Spec);
 
+    // The find's test of one condition: ValueText (what the user gave) against
+    // FieldText, by operator Code ("0" to "7"; anything else holds). Both texts
+    // are trimmed; with IsDate every "-" is dropped first, so year-first dates
+    // compare as numbers.
+    static bool MatchCondition(const QString &ValueText, const QString &FieldText, bool IsDate,
+                               const QString &Code);
+    // The keys ("key;" each, in pick-list order) of the words of column
+    // ColumnIndex's pick list that meet the condition (Code, ValueText).
+    static QString MatchingPickKeys(const TDBGridEh *Grid, int ColumnIndex, const QString &Code,
+                                    const QString &ValueText);
+
     // Brings the frame to the top (topMost) or sends it to the bottom; on top it takes
     // the focus and its shortcuts win over other frames of its form.
     virtual void SetZOrder(bool topMost);

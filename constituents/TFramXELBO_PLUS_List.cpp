@@ -14,6 +14,7 @@
 #include "platform/ui/TAction.h"
 #include "platform/ui/TActionList.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -191,6 +192,11 @@ void TFramXELBO_PLUS_List::SetUpGrid(TSide &side, bool withProcessingFlag)
     grid->Columns()->Items(0)->OnGetCellParams = [this, &side](TColumnEh *, bool, TColCellParamsEh &params) {
         GridColumn0GetCellParams(side, params.CheckboxState);
     };
+    // The list the user works in takes the shortcuts (Ctrl+F finds in it).
+    connect(qApp, &QApplication::focusChanged, frame, [frame, grid](QWidget *, QWidget *now) {
+        if (now == grid)
+            frame->SetZOrder(true);
+    });
 }
 
 void TFramXELBO_PLUS_List::LoadData(TDataSet *&)

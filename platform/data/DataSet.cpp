@@ -370,6 +370,20 @@ void TDataSet::Delete()
     notify(Change::DataSet);
 }
 
+void TDataSet::DeleteRecords(const QVector<int> &positions)
+{
+    checkActive();
+    if (positions.isEmpty())
+        return;
+    const int count = doRecordCount();
+    for (int position : positions)
+        if (position < 0 || position >= count)
+            fail(QStringLiteral("Record %1 does not exist").arg(position + 1));
+    doDeleteRecords(positions);
+    m_bof = m_eof = IsEmpty();
+    notify(Change::DataSet);
+}
+
 void TDataSet::rowsReordered()
 {
     m_bof = m_eof = IsEmpty();
@@ -552,4 +566,13 @@ bool TCustomADODataSet::doBookmarkValid(TBookmark bookmark) const
 void TCustomADODataSet::doDelete()
 {
     m_recordset->Delete();
+}
+
+void TCustomADODataSet::doDeleteRecords(const QVector<int> &positions)
+{
+    QVector<TBookmark> rows;
+    rows.reserve(positions.size());
+    for (int position : positions)
+        rows.append(m_recordset->bookmarkAt(position));
+    m_recordset->DeleteRows(rows);
 }

@@ -76,6 +76,11 @@ public:
     bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = {});
 
     void Delete();  // the current record; cursor rules of the recordset
+    // Deletes the visible rows at these 0-based positions at once (each counted
+    // once, in any order); the current record stays unless it goes, then as with
+    // Delete. The data sources hear once. A position out of range throws and
+    // nothing is deleted.
+    void DeleteRecords(const QVector<int> &positions);
 
     // Nesting counter, never below zero. While above zero no data source hears of
     // changes; when it returns to zero after a change they hear once (DataSetChanged).
@@ -114,6 +119,7 @@ protected:
     virtual void doGotoBookmark(TBookmark bookmark) = 0;
     virtual bool doBookmarkValid(TBookmark bookmark) const = 0;
     virtual void doDelete() = 0;
+    virtual void doDeleteRecords(const QVector<int> &positions) = 0;  // all in range
 
 private:
     void checkActive() const;
@@ -169,6 +175,7 @@ protected:
     void doGotoBookmark(TBookmark bookmark) override;
     bool doBookmarkValid(TBookmark bookmark) const override;
     void doDelete() override;
+    void doDeleteRecords(const QVector<int> &positions) override;
 
 private:
     RecordsetPtr m_recordset;

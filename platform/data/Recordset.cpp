@@ -379,6 +379,25 @@ void Recordset::Delete()
         v.pos = v.count() - 1;
 }
 
+void Recordset::DeleteRows(const QVector<TBookmark> &rows)
+{
+    if (m_readOnly)
+        fail(QStringLiteral("The recordset is read-only"));
+    m_view->sync();
+    Storage &s = *m_storage;
+    bool any = false;
+    for (TBookmark row : rows) {
+        if (s.alive(row)) {
+            s.deleted[size_t(row)] = 1;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    ++s.deletions;
+    m_view->dropDeleted();
+}
+
 RecordsetPtr Recordset::Clone(TLockType lockType) const
 {
     const bool readOnly = lockType == TLockType::ReadOnly || (lockType == TLockType::Unspecified && m_readOnly);

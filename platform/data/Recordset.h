@@ -82,6 +82,11 @@ public:
     // Deletes the current row from the shared storage. The next visible row becomes
     // current, or the previous when the last was deleted; throws on BOF/EOF.
     void Delete();
+    // Deletes these rows of the shared storage at once, in one pass over the
+    // visible rows (rows already gone are skipped): the current row stays
+    // current unless it goes, then as with Delete. Throws on a read-only
+    // recordset before anything changes.
+    void DeleteRows(const QVector<TBookmark> &rows);
 
     // A new recordset over the same rows: own cursor on its first row, no Filter,
     // no Sort. With ReadOnly the clone refuses Delete and appendRow; Unspecified

@@ -57,6 +57,7 @@ private slots:
     void deleteRecord_data();
     void deleteRecord();
     void deleteWalkFromLast();
+    void deleteRecordsAtOnce();
     void bookmarks();
     void locate_data();
     void locate();
@@ -323,6 +324,32 @@ void tst_DataSet::deleteWalkFromLast()
     QCOMPARE(ds.RecNo(), 0);
     ds.SetFiltered(false);
     QCOMPARE(ds.RecordCount(), 2);
+}
+
+void tst_DataSet::deleteRecordsAtOnce()
+{
+    TADODataSet ds;
+    ds.SetRecordset(securityRows());
+    ds.SetFilter(QStringLiteral("l_zqnm <> 2"));
+    ds.SetFiltered(true);  // ids 1, 3, 4, 5, 6, 7, 8
+    ds.SetRecNo(3);        // id 4
+    Listener listener(&ds);
+    ds.DeleteRecords({6, 0, 2});  // ids 8, 1, 4
+    QCOMPARE(visibleIds(*ds.Recordset()), (Ids{3, 5, 6, 7}));
+    QCOMPARE(currentId(ds), 5);
+    QVERIFY(!ds.Bof() && !ds.Eof());
+    QCOMPARE(listener.changed.count(), 1);
+    QCOMPARE(listener.dataChanges, 1);
+
+    listener.clear();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.DeleteRecords({0, 4}));  // 4 is past the end
+    QCOMPARE(visibleIds(*ds.Recordset()), (Ids{3, 5, 6, 7}));
+    ds.DeleteRecords({});
+    QCOMPARE(listener.changed.count(), 0);
+    ds.DeleteRecords({0, 1, 2, 3});
+    QVERIFY(ds.IsEmpty() && ds.Bof() && ds.Eof());
+    ds.Close();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.DeleteRecords({0}));
 }
 
 void tst_DataSet::bookmarks()

@@ -29,6 +29,8 @@ private slots:
     void deleteCursor_data();
     void deleteCursor();
     void deleteAtEdgesThrows();
+    void deleteRowsAtOnce_data();
+    void deleteRowsAtOnce();
     void cloneHasOwnCursorFilterAndSort();
     void deletionSeenByEveryClone();
     void readOnlyCloneRefusesChanges();
@@ -392,6 +394,45 @@ void tst_Recordset::deleteAtEdgesThrows()
     rs->MoveNext();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, rs->Delete());
     QCOMPARE(rs->RecordCount(), 8);
+}
+
+void tst_Recordset::deleteRowsAtOnce_data()
+{
+    QTest::addColumn<int>("current");  // id the cursor stands on
+    QTest::addColumn<Ids>("deleted");
+    QTest::addColumn<int>("currentAfter");  // -1: empty
+    QTest::addColumn<Ids>("idsAfter");
+    QTest::newRow("current stays") << 4 << Ids{8, 1, 5} << 4 << Ids{2, 3, 4, 6, 7};
+    QTest::newRow("current goes: the next stays") << 4 << Ids{4, 5} << 6 << Ids{1, 2, 3, 6, 7, 8};
+    QTest::newRow("current last goes: the one before") << 8 << Ids{7, 8} << 6 << Ids{1, 2, 3, 4, 5, 6};
+    QTest::newRow("a row twice") << 1 << Ids{3, 3} << 1 << Ids{1, 2, 4, 5, 6, 7, 8};
+    QTest::newRow("everything") << 2 << Ids{1, 2, 3, 4, 5, 6, 7, 8} << -1 << Ids{};
+    QTest::newRow("nothing") << 2 << Ids{} << 2 << Ids{1, 2, 3, 4, 5, 6, 7, 8};
+}
+
+void tst_Recordset::deleteRowsAtOnce()
+{
+    QFETCH(int, current);
+    QFETCH(Ids, deleted);
+    QFETCH(int, currentAfter);
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr clone = rs->Clone();
+    const auto bookmarkOf = [&rs](int id) { return rs->bookmarkAt(visibleIds(*rs).indexOf(id)); };
+    QVector<TBookmark> rows;
+    for (int id : deleted)
+        rows.append(bookmarkOf(id));
+    rs->setBookmark(bookmarkOf(current));
+    rs->DeleteRows(rows);
+    QTEST(visibleIds(*rs), "idsAfter");
+    QTEST(visibleIds(*clone), "idsAfter");
+    QCOMPARE(currentId(*rs), currentAfter);
+    QCOMPARE(rs->IsBOF() && rs->IsEOF(), currentAfter < 0);
+    rs->DeleteRows(rows);  // gone already: nothing more goes
+    QTEST(visibleIds(*rs), "idsAfter");
+
+    RecordsetPtr readOnly = securityRows()->Clone(TLockType::ReadOnly);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, readOnly->DeleteRows({readOnly->bookmarkAt(0)}));
+    QCOMPARE(readOnly->RecordCount(), 8);
 }
 
 void tst_Recordset::cloneHasOwnCursorFilterAndSort()
