@@ -5,11 +5,15 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -131,10 +135,65 @@ struct ColumnDecl {
     }
 };
 
+// A text as the bytes of its UTF-16 behind a byte-order mark, for
+// QXmlStreamReader: given the QString itself, it would first convert all of it
+// into UTF-8 in a second buffer of up to three bytes a character, and decode
+// that again. The text's XML declaration is left out: it names the encoding of
+// bytes that the text no longer is.
+class Utf16Bytes : public QIODevice {
+public:
+    explicit Utf16Bytes(QStringView text) : m_text(withoutDeclaration(text))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return total() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 k = std::min(maxSize, total() - m_at);
+        for (qint64 i = 0; i < k; ++i, ++m_at) {
+            if (m_at >= 2) {
+                // The rest goes at once: the mark is behind.
+                std::memcpy(data + i, reinterpret_cast<const char *>(m_text.utf16()) + (m_at - 2), size_t(k - i));
+                m_at += k - i;
+                break;
+            }
+            data[i] = reinterpret_cast<const char *>(&ByteOrderMark)[m_at];
+        }
+        return k;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr char16_t ByteOrderMark = 0xFEFF;
+
+    qint64 total() const { return 2 + 2 * qint64(m_text.size()); }
+
+    static QStringView withoutDeclaration(QStringView text)
+    {
+        if (text.startsWith(u'\uFEFF'))
+            text = text.mid(1);
+        if (text.startsWith(u"<?xml") && text.size() > 5 && (text[5].isSpace() || text[5] == u'?')) {
+            const qsizetype end = text.indexOf(u"?>");
+            if (end >= 0)
+                return text.mid(end + 2);
+        }
+        return text;
+    }
+
+    QStringView m_text;
+    qint64 m_at = 0;  // bytes handed out, the mark's included
+};
+
 class Reader {
 public:
-    template <typename Input>
-    explicit Reader(const Input &input) : m_xml(input), m_input(input) {}
+    explicit Reader(const QString &text) : m_pieces(std::make_unique<Utf16Bytes>(text)), m_input(QStringView(text))
+    {
+        m_xml.setDevice(m_pieces.get());
+    }
+    explicit Reader(const QByteArray &utf8) : m_xml(utf8), m_input(QByteArrayView(utf8)) {}
 
     RecordsetPtr read()
     {
@@ -239,6 +298,7 @@ private:
             m_xmlNames.append(c.xmlName);
         }
         m_rs = Recordset::create(defs);
+        m_texts.resize(size_t(defs.size()));
     }
 
     // Rows stand alone, in rs:insert or, changed, in rs:update; those of rs:delete
@@ -247,11 +307,11 @@ private:
     {
         while (m_xml.readNextStartElement()) {
             if (isRow()) {
-                appendRow(readRow(nullptr));
+                readRow();
             } else if (at(RowsetNs, u"insert")) {
                 while (m_xml.readNextStartElement()) {
                     if (isRow())
-                        appendRow(readRow(nullptr));
+                        readRow();
                     else
                         m_xml.skipCurrentElement();
                 }
@@ -277,12 +337,12 @@ private:
                 original.reset();
                 while (m_xml.readNextStartElement()) {
                     if (isRow() && !original)
-                        original = readRow(nullptr);
+                        original = readValues(nullptr);
                     else
                         m_xml.skipCurrentElement();
                 }
             } else if (isRow()) {
-                appendRow(readRow(original ? &*original : nullptr));
+                appendRow(readValues(original ? &*original : nullptr));
                 original.reset();
             } else {
                 m_xml.skipCurrentElement();
@@ -308,30 +368,51 @@ private:
         return -1;
     }
 
-    // The values of the row element at the reader, over those of base (all Null
-    // without one); rs:forcenull names the columns of base made Null.
-    QVector<QVariant> readRow(const QVector<QVariant> *base)
+    // The texts of the row element's attributes by column, null where absent;
+    // views into m_attributes, valid until the next row.
+    void readTexts()
     {
-        QVector<QVariant> row = base ? *base : QVector<QVariant>(m_xmlNames.size());
-        if (!m_xmlNames.isEmpty()) {
-            m_hint = 0;
-            const QXmlStreamAttributes attributes = m_xml.attributes();
-            if (base)
-                forceNull(attributes, row);
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (!a.namespaceUri().isEmpty())
-                    continue;
-                const int c = columnOf(a.name());
-                if (c < 0)
-                    continue;
-                bool ok = false;
-                const FieldDef &def = m_rs->field(c);
-                row[c] = FieldValue::fromText(a.value(), def.type, &ok);
-                if (!ok)
-                    fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(a.value().toString(), def.name));
-            }
+        m_attributes = m_xml.attributes();
+        std::fill(m_texts.begin(), m_texts.end(), QStringView());
+        m_hint = 0;
+        for (const QXmlStreamAttribute &a : std::as_const(m_attributes)) {
+            if (!a.namespaceUri().isEmpty())
+                continue;
+            const int c = m_xmlNames.isEmpty() ? -1 : columnOf(a.name());
+            if (c >= 0)
+                m_texts[size_t(c)] = a.value();
         }
         m_xml.skipCurrentElement();
+    }
+
+    // A row that stands alone goes from its texts straight into the columns.
+    void readRow()
+    {
+        readTexts();
+        try {
+            m_rs->appendTextRow(m_texts.data());
+        } catch (const EDatabaseError &e) {
+            fail(e.message());
+        }
+    }
+
+    // The values of the row element at the reader, over those of base (all Null
+    // without one); rs:forcenull names the columns of base made Null.
+    QVector<QVariant> readValues(const QVector<QVariant> *base)
+    {
+        readTexts();
+        QVector<QVariant> row = base ? *base : QVector<QVariant>(m_xmlNames.size());
+        if (base)
+            forceNull(m_attributes, row);
+        for (int c = 0; c < row.size(); ++c) {
+            if (m_texts[size_t(c)].isNull())
+                continue;
+            bool ok = false;
+            const FieldDef &def = m_rs->field(c);
+            row[c] = FieldValue::fromText(m_texts[size_t(c)], def.type, &ok);
+            if (!ok)
+                fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(m_texts[size_t(c)].toString(), def.name));
+        }
         return row;
     }
 
@@ -350,6 +431,9 @@ private:
     }
 
     void appendRow(const QVector<QVariant> &row) { m_rs->appendRow(row); }
+
+    QXmlStreamAttributes m_attributes;
+    std::vector<QStringView> m_texts;
 
     // A raw control character is what ADO itself writes into values now and then;
     // the parser's own words for it do not show what is wrong.
@@ -376,6 +460,7 @@ private:
                                  .arg(control->second, 4, 16, QLatin1Char('0')));
     }
 
+    std::unique_ptr<Utf16Bytes> m_pieces;
     QXmlStreamReader m_xml;
     std::variant<QStringView, QByteArrayView> m_input;
     RecordsetPtr m_rs;
@@ -478,12 +563,52 @@ RecordsetPtr read(const QByteArray &utf8Xml)
     return Reader(utf8Xml).read();
 }
 
-QString write(const Recordset &rs)
+namespace {
+
+// Attribute values by hand: QXmlStreamWriter spent a fifth of a 100,000-row
+// answer on them. What XML 1.0 cannot carry is left out; line breaks and tabs
+// become references, so that attribute-value normalisation keeps them.
+void appendEscaped(QString &out, QStringView value)
 {
-    const QVector<FieldDef> &fields = rs.fields();
+    const auto plain = [](char16_t c) {
+        return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != 0xFFFE && c != 0xFFFF;
+    };
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (plain(c))
+            continue;
+        out.append(value.mid(run, i - run));
+        run = i + 1;
+        switch (c) {
+        case u'&': out.append(u"&amp;"); break;
+        case u'<': out.append(u"&lt;"); break;
+        case u'>': out.append(u"&gt;"); break;
+        case u'"': out.append(u"&quot;"); break;
+        case u'\t': out.append(u"&#9;"); break;
+        case u'\n': out.append(u"&#10;"); break;
+        case u'\r': out.append(u"&#13;"); break;
+        default: break;  // not an XML character
+        }
+    }
+    out.append(value.mid(run));
+}
+
+void appendInteger(QString &out, qlonglong value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
+}  // namespace
+
+Writer::Writer(const QVector<FieldDef> &fields) : m_fields(fields)
+{
     const QStringList names = xmlNames(fields);
-    QString out;
-    QXmlStreamWriter w(&out);
+    for (const QString &name : names)
+        m_attributes.append(QLatin1Char(' ') + name + QLatin1String("=\""));
+    QXmlStreamWriter w(&m_out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
     w.writeStartElement(QStringLiteral("xml"));
@@ -529,20 +654,63 @@ QString write(const Recordset &rs)
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
     w.writeEndElement();  // ElementType
     w.writeEndElement();  // Schema
-
     w.writeStartElement(RowsetNs, QStringLiteral("data"));
+    w.writeCharacters(QString());  // closes the start tag: the rows follow by hand
+}
+
+Writer::~Writer() = default;
+
+void Writer::writeRow(const QVariant *values)
+{
+    const qsizetype start = m_out.size();
+    m_out.append(u"\n  <z:row");
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QVariant &value = values[i];
+        if (!value.isValid())
+            continue;
+        const TFieldType type = m_fields[i].type;
+        bool ok = false;
+        const QVariant v = FieldValue::convert(value, type, &ok);
+        if (!ok) {
+            m_out.truncate(start);  // a refused row leaves nothing behind
+            throw EDatabaseError(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.toString(), m_fields[i].name));
+        }
+        m_out.append(m_attributes[i]);
+        switch (v.typeId()) {
+        case QMetaType::QString: appendEscaped(m_out, *static_cast<const QString *>(v.constData())); break;
+        case QMetaType::Int: appendInteger(m_out, *static_cast<const int *>(v.constData())); break;
+        case QMetaType::LongLong: appendInteger(m_out, *static_cast<const qlonglong *>(v.constData())); break;
+        default: appendEscaped(m_out, valueText(v, type)); break;
+        }
+        m_out.append(u'"');
+    }
+    m_out.append(u"/>");
+}
+
+void Writer::writeRow(std::initializer_list<QVariant> values)
+{
+    if (qsizetype(values.size()) != m_fields.size())
+        throw EDatabaseError(QStringLiteral("A row of %1 values for %2 fields").arg(values.size()).arg(m_fields.size()));
+    writeRow(values.begin());
+}
+
+QString Writer::finish()
+{
+    m_out.append(u"\n </rs:data>\n</xml>\n");
+    return std::move(m_out);
+}
+
+QString write(const Recordset &rs)
+{
+    Writer writer(rs.fields());
+    QVector<QVariant> row(rs.fieldCount());
     const int count = rs.RecordCount();
     for (int position = 0; position < count; ++position) {
-        w.writeEmptyElement(u'#' + DefaultSchemaId, QStringLiteral("row"));
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = rs.valueAt(position, i);
-            if (v.isValid())
-                w.writeAttribute(names[i], valueText(v, fields[i].type));
-        }
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = rs.valueAt(position, i);
+        writer.writeRow(row.constData());
     }
-    w.writeEndElement();  // data
-    w.writeEndElement();  // xml
-    return out;
+    return writer.finish();
 }
 
 }  // namespace AdoXml

@@ -129,7 +129,8 @@ std::optional<Decimal> Decimal::fromText(QStringView text, std::optional<int> ro
         --end;
         --kept;
     }
-    if (end - first > MaxDigits)
+    // So many digits, or a fraction so fine that 10^scale itself no longer fits.
+    if (end - first > MaxDigits || kept > MaxDigits)
         return std::nullopt;
     Units units = 0;
     for (qsizetype k = first; k < end; ++k)

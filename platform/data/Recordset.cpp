@@ -1,6 +1,8 @@
 #include "platform/data/Recordset.h"
 
+#include "platform/data/Column.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/EqualityIndex.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/RecordsetFilter.h"
 #include "platform/data/RecordsetSort.h"
@@ -13,14 +15,38 @@
 struct Recordset::Storage {
     QVector<FieldDef> fields;
     QHash<QString, int> byName;  // case-folded name -> column
-    std::vector<QVariant> cells;  // row-major, fields.size() values a row
+    std::vector<Column> columns;
     std::vector<char> deleted;
     int rowCount = 0;
     quint64 deletions = 0;  // grows with every deletion, so views see they must drop rows
 
     int fieldIndex(const QString &name) const { return byName.value(name.toCaseFolded(), -1); }
-    const QVariant *row(int id) const { return cells.data() + size_t(id) * size_t(fields.size()); }
     bool alive(qint64 id) const { return id >= 0 && id < rowCount && !deleted[size_t(id)]; }
+
+    // Takes back what a refused row appended.
+    void dropPartialRow()
+    {
+        for (Column &c : columns)
+            c.truncate(rowCount);
+    }
+
+    void rowAppended()
+    {
+        deleted.push_back(0);
+        ++rowCount;
+    }
+
+    // Built on the first equality filter on the field; rows appended since are
+    // taken in on the next, deleted ones skipped where the index is used.
+    const EqualityIndex &index(int field) const
+    {
+        std::unique_ptr<EqualityIndex> &index = indexes[size_t(field)];
+        if (!index)
+            index = std::make_unique<EqualityIndex>();
+        index->catchUp(columns[size_t(field)]);
+        return *index;
+    }
+    mutable std::vector<std::unique_ptr<EqualityIndex>> indexes;
 };
 
 // One recordset's visible rows: the row ids that pass its filter, in its sort
@@ -56,12 +82,22 @@ struct Recordset::View {
             applySort();
     }
 
+    void takeIfVisible(int id)
+    {
+        if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
+            order.push_back(id);
+    }
+
     void rebuild()
     {
         order.clear();
-        for (int id = 0; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.row(id)))
-                order.push_back(id);
+        const auto candidates = filter.candidates([this](int field) -> const EqualityIndex & { return storage.index(field); });
+        if (candidates) {
+            for (int id : *candidates)
+                takeIfVisible(id);
+        } else {
+            for (int id = 0; id < storage.rowCount; ++id)
+                takeIfVisible(id);
         }
         seenRows = storage.rowCount;
         seenDeletions = storage.deletions;
@@ -78,7 +114,7 @@ struct Recordset::View {
             if (!std::is_sorted(order.begin(), order.end()))
                 std::sort(order.begin(), order.end());
         } else {
-            sort.sort(order, storage.cells.data(), int(storage.fields.size()), storage.rowCount);
+            sort.sort(order, storage.columns, storage.rowCount);
         }
         sorted = true;
         positionsValid = false;
@@ -89,10 +125,8 @@ struct Recordset::View {
     void takeNewRows()
     {
         const bool wasAtEof = atEof();
-        for (int id = seenRows; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.row(id)))
-                order.push_back(id);
-        }
+        for (int id = seenRows; id < storage.rowCount; ++id)
+            takeIfVisible(id);
         seenRows = storage.rowCount;
         positionsValid = false;
         if (!sort.isEmpty())
@@ -168,7 +202,9 @@ RecordsetPtr Recordset::create(const QVector<FieldDef> &fields)
         if (storage->byName.contains(key))
             fail(QStringLiteral("Duplicate field name \"%1\"").arg(fields[i].name));
         storage->byName.insert(key, i);
+        storage->columns.emplace_back(fields[i].type);
     }
+    storage->indexes.resize(size_t(fields.size()));
     return RecordsetPtr(new Recordset(std::move(storage), false));
 }
 
@@ -180,23 +216,34 @@ void Recordset::appendRow(const QVector<QVariant> &values)
     const int n = int(s.fields.size());
     if (values.size() > n)
         fail(QStringLiteral("A row of %1 values for %2 fields").arg(values.size()).arg(n));
-    const size_t start = s.cells.size();
     for (int i = 0; i < n; ++i) {
         if (i >= values.size()) {
-            s.cells.emplace_back();
+            s.columns[size_t(i)].append(QVariant());
             continue;
         }
         bool ok = false;
-        QVariant v = FieldValue::convert(values[i], s.fields[i].type, &ok);
+        const QVariant v = FieldValue::convert(values[i], s.fields[i].type, &ok);
         if (!ok) {
-            s.cells.resize(start);
-            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"")
-                     .arg(values[i].toString(), s.fields[i].name));
+            s.dropPartialRow();
+            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(values[i].toString(), s.fields[i].name));
         }
-        s.cells.push_back(std::move(v));
+        s.columns[size_t(i)].append(v);
     }
-    s.deleted.push_back(0);
-    ++s.rowCount;
+    s.rowAppended();
+}
+
+void Recordset::appendTextRow(const QStringView *values)
+{
+    if (m_readOnly)
+        fail(QStringLiteral("The recordset is read-only"));
+    Storage &s = *m_storage;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (!s.columns[i].appendText(values[i])) {
+            s.dropPartialRow();
+            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(values[i].toString(), s.fields[int(i)].name));
+        }
+    }
+    s.rowAppended();
 }
 
 int Recordset::fieldCount() const
@@ -231,7 +278,7 @@ QVariant Recordset::valueAt(int position, int fieldIndex) const
 {
     const TBookmark row = bookmarkAt(position);
     field(fieldIndex);
-    return m_storage->row(int(row))[fieldIndex];
+    return m_storage->columns[size_t(fieldIndex)].value(int(row));
 }
 
 TBookmark Recordset::bookmarkAt(int position) const
@@ -304,7 +351,7 @@ QVariant Recordset::value(int fieldIndex) const
 {
     const TBookmark row = Bookmark();
     field(fieldIndex);
-    return m_storage->row(int(row))[fieldIndex];
+    return m_storage->columns[size_t(fieldIndex)].value(int(row));
 }
 
 QVariant Recordset::value(const QString &fieldName) const

@@ -20,8 +20,15 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Render the loaded window into <file> (PNG) and exit."),
                                         QStringLiteral("file"));
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+                                      QStringLiteral("Export the constituents of --fund to workbook <file> and exit."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption importFrom(QStringLiteral("import"),
+                                        QStringLiteral("Import the constituents of --fund from workbook <file> and exit."),
+                                        QStringLiteral("file"));
     parser.addOptions({user, fund, date, screenshot});
     DatabaseOptions::declare(parser);
+    parser.addOptions({exportTo, importFrom});
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
     if (parser.isSet(helpOption)) {
@@ -57,5 +64,16 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     options.screenshotFile = parser.value(screenshot);
     if (parser.isSet(screenshot) && options.screenshotFile.isEmpty())
         throw std::runtime_error("--screenshot needs a file name");
+    options.exportFile = parser.value(exportTo);
+    options.importFile = parser.value(importFrom);
+    const int unattended = int(parser.isSet(exportTo)) + int(parser.isSet(importFrom)) + int(parser.isSet(screenshot))
+                         + int(options.database.history);
+    if (unattended > 1)
+        throw std::runtime_error("--export, --import, --screenshot and --history each make a run of their own; give one");
+    if ((parser.isSet(exportTo) || parser.isSet(importFrom)) && (options.exportFile + options.importFile).isEmpty())
+        throw std::runtime_error("--export and --import need a file name");
+    // Nobody watches the screen: the account set is named, never guessed.
+    if ((parser.isSet(exportTo) || parser.isSet(importFrom)) && !options.fund)
+        throw std::runtime_error("--export and --import need --fund");
     return options;
 }

@@ -14,6 +14,11 @@ struct HostOptions {
     std::optional<int> fund;  // account set to choose once the window is up
     std::optional<QDate> date;  // adjustment date to set once the window is up
     QString screenshotFile;   // render the loaded window there and exit
+    // Export the constituents to, or import them from, this workbook without a
+    // person at the screen, then exit (at most one of them; needs fund).
+    QString exportFile;
+    QString importFile;
+    bool workbookRun() const { return !exportFile.isEmpty() || !importFile.isEmpty(); }
 
     // Reads the arguments (arguments[0] is the program); needs no application
     // object. Prints help or the version and answers none when asked to; throws

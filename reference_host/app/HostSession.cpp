@@ -3,6 +3,7 @@
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/PoolHistoryDialog.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
 #include "host/qvLib.h"
@@ -48,7 +49,7 @@ HostSession::HostSession(const HostOptions &options)
     Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty())
+    if (!options.screenshotFile.isEmpty() || options.workbookRun())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -123,6 +124,8 @@ int HostSession::run()
                  QStringLiteral("只读数据库"), 64);
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    if (m_options.workbookRun())
+        return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
     return QApplication::exec();
 }

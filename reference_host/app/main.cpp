@@ -37,8 +37,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // Whatever platform the environment names: a screenshot needs no display.
-    if (!options->screenshotFile.isEmpty())
+    // Whatever platform the environment names: a screenshot or a workbook run needs
+    // no display.
+    if (!options->screenshotFile.isEmpty() || options->workbookRun())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     HostApplication app(argc, argv);

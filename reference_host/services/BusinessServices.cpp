@@ -9,7 +9,6 @@
 
 #include "host/HostContract.h"
 #include "platform/data/AdoXml.h"
-#include "platform/data/Recordset.h"
 
 #include <QStringList>
 
@@ -29,31 +28,48 @@ FieldDef field(const QString &name, TFieldType type, int size = 0)
     return def;
 }
 
-QString securitiesXml(const QVector<PoolSecurity> &rows, bool withFlag)
-{
-    QVector<FieldDef> fields = {
-        field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
-        field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
-        field(QStringLiteral("xz"), TFieldType::Integer)};
-    if (withFlag)
-        fields.append(field(QStringLiteral("L_CLBZName"), TFieldType::WideString, 10));
-    const RecordsetPtr rs = Recordset::create(fields);
-    for (const PoolSecurity &row : rows) {
-        QVector<QVariant> values = {row.zqnm, row.code, row.name, row.market, row.changedOnDate ? 1 : 0};
-        if (withFlag)
-            values.append(row.changedOnDate ? TakenInFlag : CarriedOverFlag);
-        rs->appendRow(values);
+// The two lists of the page, written as the query hands the rows over: at a
+// million stocks a list held first would cost more than the answer itself.
+class SecuritiesAnswer {
+public:
+    explicit SecuritiesAnswer(bool withFlag) : m_withFlag(withFlag), m_writer(fields(withFlag)) {}
+
+    StockPool::SecuritySink sink()
+    {
+        return [this](const PoolSecurity &row) {
+            // The flag, the last value, is written only where the list has its column.
+            const QVariant values[] = {row.zqnm, row.code, row.name, row.market, row.changedOnDate ? 1 : 0,
+                                       row.changedOnDate ? TakenInFlag : CarriedOverFlag};
+            m_writer.writeRow(values);
+            ++m_count;
+        };
     }
-    return AdoXml::write(*rs);
-}
+    int count() const { return m_count; }
+    QString finish() { return m_writer.finish(); }
+
+private:
+    static QVector<FieldDef> fields(bool withFlag)
+    {
+        QVector<FieldDef> fields = {
+            field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
+            field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
+            field(QStringLiteral("xz"), TFieldType::Integer)};
+        if (withFlag)
+            fields.append(field(QStringLiteral("L_CLBZName"), TFieldType::WideString, 10));
+        return fields;
+    }
+
+    bool m_withFlag;
+    AdoXml::Writer m_writer;
+    int m_count = 0;
+};
 
 QString pairsXml(const QString &keyField, const QString &nameField, const QVector<std::pair<QString, QString>> &pairs)
 {
-    const RecordsetPtr rs = Recordset::create(
-        {field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
+    AdoXml::Writer writer({field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
     for (const auto &[key, name] : pairs)
-        rs->appendRow({key, name});
-    return AdoXml::write(*rs);
+        writer.writeRow({key, name});
+    return writer.finish();
 }
 
 }  // namespace
@@ -132,9 +148,10 @@ int BusinessServices::getStockinfo(const ServiceParams &params, QVariant &result
 {
     const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
     const qint32 market = requireMarket(params, HostParam::Market);
-    const QVector<PoolSecurity> rows = m_pool.available(book.id, market, params.date(HostParam::BusinessDate));
-    result = securitiesXml(rows, false);
-    return int(rows.size());
+    SecuritiesAnswer answer(false);
+    m_pool.available(book.id, market, params.date(HostParam::BusinessDate), answer.sink());
+    result = answer.finish();
+    return answer.count();
 }
 
 int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result)
@@ -142,9 +159,10 @@ int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result
     const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
     // The pool is the whole index, whatever market the securities list shows.
     requireMarket(params, HostParam::Market);
-    const QVector<PoolSecurity> rows = m_pool.members(book.id, params.date(HostParam::BusinessDate));
-    result = securitiesXml(rows, true);
-    return int(rows.size());
+    SecuritiesAnswer answer(true);
+    m_pool.members(book.id, params.date(HostParam::BusinessDate), answer.sink());
+    result = answer.finish();
+    return answer.count();
 }
 
 int BusinessServices::insertStockPool(const ServiceParams &params, QVariant &)
@@ -171,14 +189,15 @@ int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
                                               " WHERE (? = 0 OR s.l_zqlb = ?) AND (? = 0 OR s.l_sclb = ?)"
                                               " ORDER BY k.l_order, s.vc_zqdm"),
                                {category, category, market, market});
-    const RecordsetPtr rs = Recordset::create(
+    AdoXml::Writer writer(
         {field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
          field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
          field(QStringLiteral("l_zqlb"), TFieldType::Integer)});
-    while (query.next())
-        rs->appendRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
-    result = AdoXml::write(*rs);
-    return rs->RecordCount();
+    int count = 0;
+    for (; query.next(); ++count)
+        writer.writeRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
+    result = writer.finish();
+    return count;
 }
 
 // The workbook holds the index's whole list for the date, so it replaces that date's
@@ -259,13 +278,14 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
     if (!type.isEmpty() && type != QStringLiteral("用户账套") && type != QStringLiteral("基金账套")
         && type != QStringLiteral("管理账套"))
         throw EServiceError(QStringLiteral("账套类型 %1 不存在").arg(type));
-    const RecordsetPtr rs = Recordset::create(
+    AdoXml::Writer writer(
         {field(QStringLiteral("vc_bookid"), TFieldType::WideString, 20), field(QStringLiteral("vc_bookname"), TFieldType::WideString, 60),
          field(QStringLiteral("l_grant"), TFieldType::Integer), field(QStringLiteral("l_grantex"), TFieldType::Integer)});
-    for (const BookRights &book : m_books.visible(type))
-        rs->appendRow({book.id, book.name, book.grant, book.grantEx});
-    result = AdoXml::write(*rs);
-    return rs->RecordCount();
+    const QVector<BookRights> books = m_books.visible(type);
+    for (const BookRights &book : books)
+        writer.writeRow({book.id, book.name, book.grant, book.grantEx});
+    result = writer.finish();
+    return int(books.size());
 }
 
 // The history is the auditor's view of the same account set as the lists: the

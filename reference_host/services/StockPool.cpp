@@ -25,12 +25,18 @@ QVariant adjustmentKey(const std::optional<QDate> &date)
     return date ? QVariant(dateText(*date)) : QVariant(QString());
 }
 
-QVector<PoolSecurity> readSecurities(QSqlQuery &query)
+void readSecurities(QSqlQuery &query, const StockPool::SecuritySink &sink)
+{
+    while (query.next())
+        sink({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(), query.value(3).toInt(),
+              query.value(4).toBool()});
+}
+
+// What a list that hands its rows to a sink hands over, as one list.
+QVector<PoolSecurity> collected(const std::function<void(const StockPool::SecuritySink &)> &list)
 {
     QVector<PoolSecurity> rows;
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toInt(), query.value(4).toBool()});
+    list([&rows](const PoolSecurity &row) { rows.append(row); });
     return rows;
 }
 
@@ -50,9 +56,19 @@ std::optional<QDate> StockPool::adjustmentInForce(const QString &book, const QDa
 
 QVector<PoolSecurity> StockPool::members(const QString &book, const QDate &date) const
 {
+    return collected([&](const SecuritySink &sink) { members(book, date, sink); });
+}
+
+QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, const QDate &date) const
+{
+    return collected([&](const SecuritySink &sink) { available(book, market, date, sink); });
+}
+
+void StockPool::members(const QString &book, const QDate &date, const SecuritySink &sink) const
+{
     const std::optional<QDate> inForce = adjustmentInForce(book, date);
     if (!inForce)
-        return {};
+        return;
     const std::optional<QDate> previous = adjustmentInForce(book, inForce->addDays(-1));
     // A row is taken in on `date` when the adjustment in force was made that day and
     // the one before it did not hold the row.
@@ -66,10 +82,10 @@ QVector<PoolSecurity> StockPool::members(const QString &book, const QDate &date)
                        " WHERE m.vc_bookid = ? AND m.d_tzrq = ?"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {*inForce == date, adjustmentKey(previous), book, dateText(*inForce)});
-    return readSecurities(query);
+    readSecurities(query, sink);
 }
 
-QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, const QDate &date) const
+void StockPool::available(const QString &book, qint32 market, const QDate &date, const SecuritySink &sink) const
 {
     const std::optional<QDate> inForce = adjustmentInForce(book, date);
     const std::optional<QDate> previous =
@@ -85,7 +101,7 @@ QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, c
                        " AND s.l_zqnm NOT IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {book, adjustmentKey(previous), StockCategory, market, market, book, adjustmentKey(inForce)});
-    return readSecurities(query);
+    readSecurities(query, sink);
 }
 
 QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date) const

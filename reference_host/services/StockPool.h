@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // One security as the two lists of the constituent screen show it.
@@ -27,7 +28,8 @@ struct PoolSecurity {
 // as the given user's. Callers hold the transaction; values are bound.
 class QVSERVICES_EXPORT StockPool {
 public:
-    StockPool(QSqlDatabase db, const QString &userId);
+    // userId: whose changes the history records; reading needs none.
+    explicit StockPool(QSqlDatabase db, const QString &userId = QString());
 
     // Date of the adjustment in force on `date`, none before the first adjustment.
     std::optional<QDate> adjustmentInForce(const QString &book, const QDate &date) const;
@@ -35,6 +37,12 @@ public:
     QVector<PoolSecurity> members(const QString &book, const QDate &date) const;
     // Stocks of `market` (0: every market) not in the pool in force on `date`.
     QVector<PoolSecurity> available(const QString &book, qint32 market, const QDate &date) const;
+    // The lists handed over one security at a time, in display order, so that a
+    // long list need not be held: the pool in force on `date`, and the stocks of
+    // `market` (0: every market) not in it.
+    using SecuritySink = std::function<void(const PoolSecurity &)>;
+    void members(const QString &book, const QDate &date, const SecuritySink &sink) const;
+    void available(const QString &book, qint32 market, const QDate &date, const SecuritySink &sink) const;
 
     // Each returns how many securities it actually moved; 0 changes nothing at all.
     // A change waits for another writer's change to the same account set to end.

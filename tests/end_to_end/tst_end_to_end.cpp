@@ -40,7 +40,7 @@ QStringList codesShown(TDBGridEh *grid)
 QStringList codesInPool(const ServiceDatabase &db, const QDate &date)
 {
     QStringList codes;
-    for (const PoolSecurity &row : StockPool(db.connection(), QString()).members(Book, date))
+    for (const PoolSecurity &row : StockPool(db.connection()).members(Book, date))
         codes.append(row.code);
     return codes;
 }

@@ -68,6 +68,7 @@ private slots:
     void roundTripEveryType();
     void roundTripExactNumbers();
     void roundTripWritesVisibleRowsInOrder();
+    void writerStreamsWhatWriteWrites();
     void writtenForm();
     void readTypes_data();
     void readTypes();
@@ -158,6 +159,23 @@ void tst_AdoXml::roundTripWritesVisibleRowsInOrder()
     const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
     QCOMPARE(visibleIds(*back), (QList<int>{4, 2, 1, 7}));
     compareRecordsets(*back, *rs);
+}
+
+// The services write their answers row by row: the same text as a recordset
+// of those rows gives, and the same refusals.
+void tst_AdoXml::writerStreamsWhatWriteWrites()
+{
+    const RecordsetPtr rs = securityRows();
+    AdoXml::Writer writer(rs->fields());
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        QVector<QVariant> values;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            values.append(rs->valueAt(row, i));
+        writer.writeRow(values.constData());
+    }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({1, u"x"_qs}));  // one value per field
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({u"abc"_qs, u"x"_qs, u"y"_qs, 1, 0}));  // not an integer
+    QCOMPARE(writer.finish(), AdoXml::write(*rs));
 }
 
 void tst_AdoXml::writtenForm()

@@ -12,6 +12,8 @@ private slots:
     void defaultDatabaseInDataFolder();
     void databaseOptions_data();
     void databaseOptions();
+    void workbookRuns_data();
+    void workbookRuns();
 
 private:
     static QString outcome(QStringList arguments, const std::function<QString(const HostOptions &)> &describe);
@@ -121,6 +123,36 @@ void tst_HostOptions::databaseOptions()
         QVERIFY2(got.startsWith(u'!') && got.contains(expected.mid(1)), qPrintable(got));
     else
         QCOMPARE(got, expected);
+}
+
+void tst_HostOptions::workbookRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");  // "export|import", or "!" + part of the error
+    QTest::newRow("export") << QStringList{"--fund", "3", "--export", "out.xls"} << "out.xls|";
+    QTest::newRow("import") << QStringList{"--fund", "3", "--date", "2024-12-16", "--import", "in.xlsx"} << "|in.xlsx";
+    QTest::newRow("no account set named") << QStringList{"--import", "in.xlsx"} << "!--fund";
+    QTest::newRow("both") << QStringList{"--fund", "3", "--export", "a.xls", "--import", "b.xls"} << "!give one";
+    QTest::newRow("with a screenshot") << QStringList{"--fund", "3", "--export", "a.xls", "--screenshot", "s.png"}
+                                       << "!give one";
+    QTest::newRow("with a history") << QStringList{"--fund", "3", "--export", "a.xls", "--history"} << "!give one";
+    QTest::newRow("empty file name") << QStringList{"--fund", "3", "--export="} << "!file name";
+}
+
+void tst_HostOptions::workbookRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    arguments = QStringList{QStringLiteral("qvhost"), QStringLiteral("--db"), QStringLiteral("a.db")} + arguments;
+    try {
+        const std::optional<HostOptions> options = HostOptions::parse(arguments);
+        QVERIFY(options);
+        QCOMPARE(options->exportFile + QLatin1Char('|') + options->importFile, expected);
+        QVERIFY(options->workbookRun());
+    } catch (const std::runtime_error &error) {
+        QVERIFY2(expected.startsWith(u'!'), error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(expected.mid(1)), error.what());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_HostOptions)

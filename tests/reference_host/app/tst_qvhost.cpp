@@ -1,3 +1,4 @@
+#include "tests/reference_host/app/QvhostProcess.h"
 #include "tests/reference_host/services/TestDatabases.h"
 
 #include <QImage>
@@ -19,39 +20,25 @@ private slots:
     void onPostgreSql();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-        QByteArray output;
-    };
-    Run run(const QStringList &arguments);
+    static QvhostRun run(const QStringList &arguments);
 };
 
-tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments)
+QvhostRun tst_Qvhost::run(const QStringList &arguments)
 {
     // A desktop's platform named in the environment, but no display to reach:
     // a screenshot is still taken offscreen.
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    result.output = process.readAllStandardOutput();
-    return result;
+    return RunQvhost(arguments, environment);
 }
 
 void tst_Qvhost::screenshotOfTheLoadedScreen()
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
+    const QvhostRun result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
                             QStringLiteral("3"), QStringLiteral("--date"), QStringLiteral("2024-12-16"),
                             QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, 0);
@@ -80,7 +67,7 @@ void tst_Qvhost::refusedStarts()
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
+    const QvhostRun result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
@@ -121,7 +108,7 @@ void tst_Qvhost::databaseFileStates()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    const Run result = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot});
+    const QvhostRun result = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.errors.contains(said) && result.errors.contains(db), qPrintable(result.errors));
     QVERIFY2(!result.errors.contains(QStringLiteral("演示数据")), qPrintable(result.errors));
@@ -151,9 +138,9 @@ void tst_Qvhost::historyAsCsv()
     QFETCH(QStringList, lines);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("host.db"));
-    const Run created = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("s.png"))});
+    const QvhostRun created = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("s.png"))});
     QCOMPARE(created.exitCode, 0);
-    const Run result = run(arguments + QStringList{"--db", db, "--history"});
+    const QvhostRun result = run(arguments + QStringList{"--db", db, "--history"});
     QCOMPARE(result.exitCode, exitCode);
     if (exitCode != 0) {
         QVERIFY2(result.errors.contains(lines.first()), qPrintable(result.errors));
@@ -189,17 +176,17 @@ void tst_Qvhost::onPostgreSql()
     // The test server's login is its superuser, who may sign in as the demo's administrator.
     const QStringList start = {QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"),
                                QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--screenshot"), shot};
-    const Run without = run(start);
+    const QvhostRun without = run(start);
     QCOMPARE(without.exitCode, 1);
     QVERIFY2(without.errors.contains(QStringLiteral("admin")), qPrintable(without.errors));
-    const Run first = run(start + QStringList{"--demo"});
+    const QvhostRun first = run(start + QStringList{"--demo"});
     QVERIFY2(first.exitCode == 0, qPrintable(first.errors));
     QVERIFY2(first.errors.contains(QStringLiteral("演示数据")), qPrintable(first.errors));
     QVERIFY(!QImage(shot).isNull());
-    const Run again = run(start + QStringList{"--demo"});
+    const QvhostRun again = run(start + QStringList{"--demo"});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.errors.contains(QStringLiteral("未填入演示数据")), qPrintable(again.errors));
-    const Run history = run({QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--history"),
+    const QvhostRun history = run({QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--history"),
                              QStringLiteral("--fund"), QStringLiteral("3")});
     QCOMPARE(history.exitCode, 0);
     QCOMPARE(QString::fromUtf8(history.output).count(QStringLiteral(",3,2024-12-16,导入,调入,")), 13);

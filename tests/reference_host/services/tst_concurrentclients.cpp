@@ -51,7 +51,7 @@ QString params(const QVector<qint32> &numbers)
 QSet<qint32> members(const ServiceDatabase &db, const QDate &date)
 {
     QSet<qint32> set;
-    for (const PoolSecurity &security : StockPool(db.connection(), QString()).members(Book, date))
+    for (const PoolSecurity &security : StockPool(db.connection()).members(Book, date))
         set.insert(security.zqnm);
     return set;
 }
@@ -117,7 +117,7 @@ void tst_ConcurrentClients::twentyClientsOnOneDate()
     const ServiceDatabase db(address);
     const QSet<qint32> before = members(db, Date);
     QVector<qint32> free;
-    for (const PoolSecurity &security : StockPool(db.connection(), QString()).available(Book, 0, Date))
+    for (const PoolSecurity &security : StockPool(db.connection()).available(Book, 0, Date))
         free.append(security.zqnm);
     QVERIFY(free.size() >= Clients * Distinct + Shared);
     QVERIFY(before.size() >= CarriedOut);
@@ -220,7 +220,7 @@ void tst_ConcurrentClients::clientDiesMidCall()
     const DatabaseAddress address = m_databases.demo();
     auto db = std::make_unique<ServiceDatabase>(address);
     QVector<qint32> free;
-    for (const PoolSecurity &security : StockPool(db->connection(), QString()).available(Book, 0, Date))
+    for (const PoolSecurity &security : StockPool(db->connection()).available(Book, 0, Date))
         free.append(security.zqnm);
     const QVector<qint32> numbers = free.mid(8, 4);
     const qint32 stopAt = numbers[2];
