@@ -3,14 +3,15 @@
 #include "reference_host/app/HostBlock.h"
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/HostWindow.h"
+#include "reference_host/app/PoolHistoryDialog.h"
 #include "reference_host/app/QuitWhenClosed.h"
 #include "reference_host/app/ScreenshotFile.h"
 #include "reference_host/app/StartBook.h"
 #include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
-#include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
+#include "host/TqvfDateTimePicker.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
 #include "platform/ui/WindowMessage.h"
@@ -44,11 +45,12 @@ HostSession::HostSession(const HostOptions &options)
     : m_options(options),
       m_settingsBlock(HostBlock::Create(Runtime::SettingsBlockName(), SettingsBlockLayout::NamePrefix,
                                         SettingsBlockLayout::Size)),
-      m_database(options.databaseFile),
+      m_database(options.database.address, options.database.seed()),
       m_services(m_database, options.user),
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    options.database.reportOpened(m_database);
     const StartBook start = StartBook::choose(m_services.books(), options.fund);
     // Unattended, or with nothing else to pick, a set that cannot be opened ends the start.
     if (!start.refusal.isEmpty() && (options.unattended() || !start.othersToPick))
@@ -80,6 +82,7 @@ HostSession::HostSession(const HostOptions &options)
     }
     if (start.id)
         SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *start.id);
+    PoolHistoryDialog::offerOn(m_window, m_services, m_services.books().visible(QStringLiteral("基金账套")));
 }
 
 HostSession::~HostSession()
@@ -117,6 +120,9 @@ int HostSession::run()
 {
     m_window->show();
     letPendingMessagesRun();
+    if (m_database.readOnly())
+        qvMsgBox(m_window, QStringLiteral("数据库 %1 是只读的：可以查看，但不能保存修改。").arg(m_database.address().displayName()),
+                 QStringLiteral("只读数据库"), 64);
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
     if (m_options.workbookRun())

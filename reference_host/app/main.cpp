@@ -4,6 +4,7 @@
 #include "reference_host/app/HostApplication.h"
 #include "reference_host/app/HostOptions.h"
 #include "reference_host/app/HostSession.h"
+#include "reference_host/app/HistoryReport.h"
 #include "reference_host/app/PlatformStart.h"
 #include "reference_host/app/ScreenshotFile.h"
 
@@ -28,6 +29,16 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
+    if (options->database.history) {
+        // A report for the auditor, without a window.
+        QCoreApplication app(argc, argv);
+        try {
+            return HistoryReport::print(*options, stdout);
+        } catch (const std::exception &error) {
+            fprintf(stderr, "qvhost: %s\n", error.what());
+            return 1;
+        }
+    }
     if (!PlatformStart::Prepare(options->unattended()))
         return 1;
 
