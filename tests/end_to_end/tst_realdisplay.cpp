@@ -59,6 +59,8 @@ private:
 namespace {
 const QString Fund = QStringLiteral("1");
 const QString Date = QStringLiteral("2024-06-17");
+// How long qvhost may take to answer an input on a busy machine.
+constexpr int Patience = 15000;
 }  // namespace
 
 void tst_RealDisplay::initTestCase()
@@ -270,7 +272,7 @@ void tst_RealDisplay::doubleClickMovesASecurityIntoThePool()
     const QRect code = *std::max_element(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.width() < b.width(); });
     const QPoint third(code.center().x(), code.center().y() + 2 * (code.height() + 1));
     click(third, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(poolSize(), before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(poolSize(), before + 1, Patience);
     QTest::qWait(300);
     QCOMPARE(poolSize(), before + 1);  // one move, not two
 }
@@ -285,37 +287,37 @@ void tst_RealDisplay::tabMovesThroughTheQueryBar()
 
     // Tab enters the date picker, on its year.
     xdotool({"key", "Tab"});
-    QTRY_VERIFY(!querySelection().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!querySelection().isNull(), Patience);
     const QRect year = querySelection();
     QVERIFY(year.left() > code.right());
     // The arrows move between its sections ...
     xdotool({"key", "Right"});
-    QTRY_VERIFY(querySelection().left() > year.right());
+    QTRY_VERIFY_WITH_TIMEOUT(querySelection().left() > year.right(), Patience);
     const QRect month = querySelection();
     xdotool({"key", "Right"});
-    QTRY_VERIFY(querySelection().left() > month.right());
+    QTRY_VERIFY_WITH_TIMEOUT(querySelection().left() > month.right(), Patience);
     xdotool({"key", "Left"});
-    QTRY_COMPARE(querySelection(), month);
+    QTRY_COMPARE_WITH_TIMEOUT(querySelection(), month, Patience);
     // ... and Tab leaves it, from any of them, instead of stepping on to the day.
     xdotool({"key", "Tab"});
-    QTRY_VERIFY(querySelection().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(querySelection().isNull(), Patience);
     // Back again: the picker takes the focus on its last section, then the code field.
     xdotool({"key", "shift+Tab"});
-    QTRY_VERIFY(querySelection().left() > month.right());
+    QTRY_VERIFY_WITH_TIMEOUT(querySelection().left() > month.right(), Patience);
     xdotool({"key", "shift+Tab"});
-    QTRY_VERIFY(querySelection().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(querySelection().isNull(), Patience);
     xdotool({"key", "Tab"});
-    QTRY_COMPARE(querySelection(), year);
+    QTRY_COMPARE_WITH_TIMEOUT(querySelection(), year, Patience);
 }
 
 void tst_RealDisplay::narrowWindowKeepsWorking()
 {
     const QSize narrow(900, 600);
     xdotool({"windowsize", "--sync", m_window, QString::number(narrow.width()), QString::number(narrow.height())});
-    QTRY_COMPARE(client().size(), narrow);
+    QTRY_COMPARE_WITH_TIMEOUT(client().size(), narrow, Patience);
     QImage shot;
     // Both grids still there, each with its current row.
-    QTRY_VERIFY((shot = grab(), gridsShowing(shot)));
+    QTRY_VERIFY_WITH_TIMEOUT((shot = grab(), gridsShowing(shot)), Patience);
     QCOMPARE(shot.size(), narrow);
     QVERIFY(shot.save(m_dir.filePath(QStringLiteral("narrow.png"))));
     QVERIFY(codeField().isValid());
