@@ -17,8 +17,9 @@ namespace {
 const char *const WhatToDo = "Start qvhost in a desktop session, or render the screen into a picture "
                              "without a display: qvhost --screenshot screen.png";
 
+// A message handler is a plain function: what it needs lives here.
 QtMessageHandler QtHandler = nullptr;
-bool Starting = false;
+bool Starting = false;  // while the application object makes its platform
 
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
