@@ -114,8 +114,12 @@ void RemoveOnTerminationSignals(const QString &name)
     action.sa_handler = removeBlockAndEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signal : TerminationSignals)
-        sigaction(signal, &action, nullptr);
+    for (int signal : TerminationSignals) {
+        // A signal ignored on purpose (nohup) stays ignored.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

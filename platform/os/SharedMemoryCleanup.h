@@ -16,7 +16,8 @@ namespace SharedMemoryCleanup {
 PLATFORM_OS_EXPORT QStringList RemoveOrphans(const QString &prefix);
 
 // From now on SIGTERM, SIGINT and SIGHUP remove the block `name` and then end
-// the process as the signal would have. A later call names another block.
+// the process as the signal would have; a signal the process ignores (as under
+// nohup) stays ignored. A later call names another block.
 PLATFORM_OS_EXPORT void RemoveOnTerminationSignals(const QString &name);
 
 }  // namespace SharedMemoryCleanup

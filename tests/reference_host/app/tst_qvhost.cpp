@@ -152,23 +152,36 @@ void tst_Qvhost::noDisplay()
 void tst_Qvhost::terminationSignalRemovesTheSettingsBlock_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<bool>("nohup");  // started with SIGHUP ignored
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP under nohup") << int(SIGHUP) << true;
 }
 
 void tst_Qvhost::terminationSignalRemovesTheSettingsBlock()
 {
     QFETCH(int, signal);
+    QFETCH(bool, nohup);
     QTemporaryDir dir;
     QProcess process;
-    // Up and waiting for the user, offscreen.
+    // Up and waiting for the user, offscreen. nohup runs qvhost in its own process.
     process.setProcessEnvironment(environment({QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
-    process.start(Qvhost, {QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db"))});
+    const QStringList arguments{QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db"))};
+    if (nohup)
+        process.start(QStringLiteral("nohup"), QStringList{Qvhost} + arguments);
+    else
+        process.start(Qvhost, arguments);
     QVERIFY(process.waitForStarted());
     const QString block = blockOf(process.processId());
     QTRY_VERIFY_WITH_TIMEOUT(SharedMemoryTest::Exists(block), 60000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    if (nohup) {
+        // The hang-up it was told to ignore changes nothing; the end comes with SIGTERM.
+        QVERIFY(!process.waitForFinished(1000));
+        QVERIFY(SharedMemoryTest::Exists(block));
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    }
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
     QVERIFY(!SharedMemoryTest::Exists(block));
