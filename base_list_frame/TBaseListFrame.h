@@ -225,9 +225,10 @@ protected:
     void PruneSelection();
 
 private:
-    // Selection helpers: offering a node asks OnCanSelect and appends it when
-    // admitted; OfferRows does so for records Lo..Hi by position.
-    bool OfferNode(const QVariant &NodeID);
+    // Selection helpers: a node is selectable when it is no Null and OnCanSelect
+    // admits it; offering one appends it then; OfferRows offers records Lo..Hi.
+    bool CanSelectNode(const QVariant &NodeID);
+    void OfferNode(const QVariant &NodeID);
     void ToggleNode(const QVariant &NodeID);
     void OfferRows(int Lo, int Hi);
     void SelectAll();

@@ -75,24 +75,24 @@ QStringList TBaseListFrame::nodeIdFields() const
     return FKeyFields.size() <= 1 ? QStringList{FLookField} : FKeyFields;
 }
 
-bool TBaseListFrame::OfferNode(const QVariant &NodeID)
+bool TBaseListFrame::CanSelectNode(const QVariant &NodeID)
 {
-    bool canSelect = true;
-    if (OnCanSelect)
+    // A row without a key would show as ticked on every row without one.
+    bool canSelect = !isNull(NodeID);
+    if (canSelect && OnCanSelect)
         OnCanSelect(NodeID, canSelect);
-    if (canSelect)
-        FSelection->Add(NodeID);
     return canSelect;
+}
+
+void TBaseListFrame::OfferNode(const QVariant &NodeID)
+{
+    if (CanSelectNode(NodeID))
+        FSelection->Add(NodeID);
 }
 
 void TBaseListFrame::ToggleNode(const QVariant &NodeID)
 {
-    if (isNull(NodeID))
-        return;  // no record: nothing to tick
-    bool canSelect = true;
-    if (OnCanSelect)
-        OnCanSelect(NodeID, canSelect);
-    if (!canSelect)
+    if (!CanSelectNode(NodeID))
         return;
     const int at = FSelection->IndexOf(NodeID);
     if (at >= 0)
@@ -301,14 +301,9 @@ void TBaseListFrame::DBGridEh1MouseDown(TDBGridEh *, Qt::MouseButton Button, TSh
         const QVariant id = GetCurrentNodeID();
         if (FMultiSelectEx) {
             ToggleNode(id);
-        } else {
-            bool canSelect = !isNull(id);
-            if (canSelect && OnCanSelect)
-                OnCanSelect(id, canSelect);
-            if (canSelect) {
-                FSelection->Clear();
-                FSelection->Add(id);
-            }
+        } else if (CanSelectNode(id)) {
+            FSelection->Clear();
+            FSelection->Add(id);
         }
         DBGridEh1->Invalidate();
     }

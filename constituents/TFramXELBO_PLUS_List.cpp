@@ -3,6 +3,7 @@
 #include "ui_TFramXELBO_PLUS_List.h"
 
 #include "common/qvPubUtils.h"
+#include "constituents/Guarded.h"
 #include "host/TXMLOperator.h"
 #include "host/qvLib.h"
 #include "host/qvzoLib.h"
@@ -106,6 +107,8 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     addAction(actExcel, "actExcel", QStringLiteral("导出"));
     addAction(actImport, "actImport", QStringLiteral("导入"));
     addAction(actImportInstruction, "actImportInstruction", QStringLiteral("导入说明"));
+    SetUpExport();
+    SetUpImport();
 
     FGpxx = TSide(ui->ListFrame_GPXX, ADODataSet1, HostMethod::InsertStockPool, QStringLiteral("插入股票池"));
     FXelb = TSide(ui->ListFrame_XELB, ADODataSet2, HostMethod::DeleteStockPool, QStringLiteral("删除股票池"));

@@ -19,6 +19,8 @@ class TADODataSet;
 class TColumnEh;
 class TDataSet;
 class TDBGridEh;
+class TqvFileDialog;
+class Worksheet;
 namespace Ui { class TFramXELBO_PLUS_List; }
 
 // The index-constituent page: the securities that can be added on the left, the
@@ -91,6 +93,20 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
+    // Writes the constituents the list shows, in its order, over the first sheet of
+    // the workbook chosen in ExpXlsDlg (proposed as ExportFileName()), keeping the
+    // file's other sheets; then reloads both lists. Cancelling the dialog does
+    // nothing. Errors are not caught: the clean-up runs, then they pass on.
+    void actExcelExecute();
+    // "指数成份股_" + the account set's name + "_" + the adjustment date as yyyyMMdd;
+    // characters no file name may hold (\ / : * ? " < > |) become "_".
+    QString ExportFileName() const;
+    // Reads the workbook chosen in ImpXlsDlg, looks each row up in the host's
+    // security list and hands what was found to the service as the account set's
+    // constituents for the adjustment date; then reloads both lists. Every failure
+    // is told in a message box captioned "导入指数成份股"; the workbook is never written.
+    void actImportExecute();
+
     // Parameters of the last load that got past the callback.
     QString FundID() const { return FFundID; }
     QString FundName() const { return FFundName; }
@@ -149,16 +165,20 @@ private:
     // Without the right to move, the move buttons are disabled and the buttons
     // and grids say why when hovered.
     void ShowRights();
+    void SetUpExport();
+    void SetUpImport();
+    void ImportSheet(Worksheet &sheet);
 
     std::unique_ptr<Ui::TFramXELBO_PLUS_List> ui;
     QFrame *Panel2 = nullptr;  // holds the design, in the frame's own layout
     TADODataSet *ADODataSet1 = nullptr;
     TADODataSet *ADODataSet2 = nullptr;
-    // Their work (workbook export, import, import instructions) is not built yet:
-    // they carry no execute handler, so a container's enabling keeps them disabled.
     TAction *actExcel = nullptr;
     TAction *actImport = nullptr;
     TAction *actImportInstruction = nullptr;
+    // The file choices of the export and the import; each keeps its last choice.
+    TqvFileDialog *ExpXlsDlg = nullptr;
+    TqvFileDialog *ImpXlsDlg = nullptr;
     TGetParamsEvent FOnGetParams;
     TDateTime FTzrq = 0;
     QString FFundID;

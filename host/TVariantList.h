@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <cstdint>
 #include <vector>
 
 // An ordered list of variants (node ids: a single value or a QVariantList of
@@ -28,24 +29,24 @@ public:
     static bool SameValue(const QVariant &a, const QVariant &b);
 
 private:
-    // Entries of equal hash, chained in list order through m_next; the chains are
-    // found in an open-addressed table of their heads and tails.
+    // Entries of equal hash tag, chained newest first through m_next; an open-
+    // addressed table holds each chain's head. The entries without a hash form
+    // one chain of their own.
     struct Chain {
-        size_t hash = 0;
-        int first = -1;  // -1: a free slot
-        int last = -1;
+        uint32_t tag = 0;
+        int head = -1;  // -1: a free slot
     };
-    Chain *findChain(size_t hash) const;  // the chain's slot, or the free slot for it
+    Chain *findChain(uint32_t tag) const;  // the chain's slot, or the free slot for it
     void eraseChain(Chain *slot);
     void grow() const;
     void index(int position) const;
     void reindex() const;
-    int firstEqual(int first, const QVariant &value) const;
+    int firstEqual(int head, const QVariant &value) const;  // the lowest equal entry
 
     QList<QVariant> m_items;
     mutable std::vector<Chain> m_chains;  // size 0 or a power of two
     mutable int m_chainCount = 0;
-    mutable Chain m_unhashed;         // the entries without a hash
-    mutable std::vector<int> m_next;  // per entry: the next entry of its chain, -1 at the end
+    mutable int m_unhashedHead = -1;
+    mutable std::vector<int> m_next;  // per entry: the next (earlier) entry of its chain, -1 at the end
     mutable bool m_stale = false;     // positions moved since the chains were built
 };

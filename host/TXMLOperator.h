@@ -46,6 +46,13 @@ public:
     void SetElement(const QString &Path, const QStringList &Names, const QVariantList &Values,
                     const QString &Text = QString(), int Flag = 0);
 
+    // Appends a new element Name, with the attributes Names[i] := Values[i] in that
+    // order (rendered as SetElement renders them), as the last child of the element
+    // at Path (created, with any missing elements on the way, when absent); elements
+    // of one name may repeat. Throws std::invalid_argument as SetElement does, and
+    // when Name is not a valid XML name; nothing is added then.
+    void AppendElement(const QString &Path, const QString &Name, const QStringList &Names, const QVariantList &Values);
+
     // The document as text, without an XML declaration unless it had one.
     QString XML() const;
 
@@ -55,6 +62,8 @@ public:
     struct Node;
 
 private:
+    Node *elementAt(const QString &Path);
+    static void setAttributes(Node &element, const QStringList &Names, const QVariantList &Values);
     std::unique_ptr<Node> m_root;
     QString m_prolog;  // the XML declaration, comments and instructions before the root
     QString m_epilog;  // comments and instructions after the root

@@ -2,17 +2,16 @@
 // facade and read back, against LibreOffice converting the same rows from
 // CSV to .xls (what a user would otherwise reach for). Prints the ratios.
 
+#include "bench/common/LibreOfficeConversion.h"
+#include "bench/common/RatioReporter.h"
 #include "platform/workbook/ExcelApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 
 namespace {
 
@@ -87,8 +86,8 @@ void BM_ReadXlsx(benchmark::State &state)
 
 void BM_LibreOfficeCsvToXls(benchmark::State &state)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
+    const LibreOfficeConversion conversion(pathOf("rows.csv"), pathOf("profile"), pathOf("lo"));
+    if (!conversion.Installed()) {
         state.SkipWithError("soffice not found");
         return;
     }
@@ -97,19 +96,9 @@ void BM_LibreOfficeCsvToXls(benchmark::State &state)
     for (int r = 1; r <= rows; ++r)
         csv.write((cell(r, 1) + QLatin1Char(',') + cell(r, 2) + QLatin1Char(',') + cell(r, 3) + QLatin1Char('\n')).toUtf8());
     csv.close();
-    const QStringList args{QStringLiteral("-env:UserInstallation=file://") + pathOf("profile"), QStringLiteral("--headless"),
-                           QStringLiteral("--infilter=CSV:44,34,76,1,1/2/2/2/3/2"), QStringLiteral("--convert-to"),
-                           QStringLiteral("xls"), QStringLiteral("--outdir"), pathOf("lo"), pathOf("rows.csv")};
-    auto convert = [&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(soffice, args);
-        p.waitForFinished(300000);
-    };
-    convert();  // the first start creates the profile; not timed
+    conversion.Run();  // the first start creates the profile; not timed
     for (auto _ : state)
-        convert();
+        conversion.Run();
 }
 
 BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond);
@@ -117,19 +106,6 @@ BENCHMARK(BM_WriteXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficeCsvToXls)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps each benchmark's real time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -139,11 +115,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto lo = reporter.times.find("BM_LibreOfficeCsvToXls/iterations:3");
-    if (lo != reporter.times.end())
-        for (const auto &[name, t] : reporter.times)
-            if (name != lo->first)
-                std::printf("LibreOffice CSV->xls / %s = %.1f\n", name.c_str(), lo->second / t);
+    for (const char *name : {"BM_WriteXls", "BM_WriteXlsx", "BM_ReadXls", "BM_ReadXlsx"})
+        reporter.PrintRatio("BM_LibreOfficeCsvToXls/iterations:3", name);
     benchmark::Shutdown();
     return 0;
 }

@@ -715,8 +715,9 @@ void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState
     // The style's drawing of a box, kept per size and state: a page of rows shows
     // the same few boxes over and over, and the style draws them slowly.
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6")
-                            .arg(box.width()).arg(box.height()).arg(int(state)).arg(enabled).arg(m_flat).arg(dpr);
+    const quint64 key = quint64(quint16(box.width())) | quint64(quint16(box.height())) << 16
+                        | quint64(state) << 32 | quint64(enabled) << 34 | quint64(m_flat) << 35
+                        | quint64(quint16(qRound(dpr * 100))) << 36;
     QPixmap pixmap = m_checkBoxes.value(key);
     if (pixmap.isNull()) {
         pixmap = QPixmap(box.size() * dpr);

@@ -250,5 +250,5 @@ private:
     TGridCoord m_pressCell;
     QPoint m_titlePress;
     QPoint m_lastMouse;
-    mutable QHash<QString, QPixmap> m_checkBoxes;  // drawn check boxes by size and state
+    mutable QHash<quint64, QPixmap> m_checkBoxes;  // drawn check boxes by size, state and look
 };

@@ -13,11 +13,15 @@ int ConsolePrompter::MessageBox(QWidget *, const QString &text, const QString &c
     return (flags & ButtonBits) == YesNo ? MessageBoxAnswer::No : MessageBoxAnswer::Ok;
 }
 
-void ConsolePrompter::ShowWait(const QString &) {}
+void ConsolePrompter::ShowWait(const QString &text)
+{
+    m_waitTexts.append(text);
+    fprintf(stderr, "qvhost: %s\n", qPrintable(text));
+}
 
 void ConsolePrompter::CloseWait() {}
 
 QString ConsolePrompter::FileDialog(QWidget *, const FileRequest &)
 {
-    return QString();
+    return m_fileAnswer;
 }

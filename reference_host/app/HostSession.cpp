@@ -1,9 +1,12 @@
 #include "reference_host/app/HostSession.h"
 
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/PoolHistoryDialog.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
+#include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
@@ -37,15 +40,16 @@ void letPendingMessagesRun()
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
       m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), SettingsBlockLayout::Size)),
-      m_database(options.databaseFile),
+      m_database(options.database.address, options.database.seed()),
       m_services(m_database, options.user),
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    options.database.reportOpened(m_database);
     Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty())
+    if (!options.screenshotFile.isEmpty() || options.workbookRun())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -67,6 +71,7 @@ HostSession::HostSession(const HostOptions &options)
     }
     if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
         SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *fund);
+    PoolHistoryDialog::offerOn(m_window, m_services, m_services.books().visible(QStringLiteral("基金账套")));
 }
 
 // Like a host that opens on the account set in use, qvhost opens on the user's
@@ -114,8 +119,13 @@ int HostSession::run()
 {
     m_window->show();
     letPendingMessagesRun();
+    if (m_database.readOnly())
+        qvMsgBox(m_window, QStringLiteral("数据库 %1 是只读的：可以查看，但不能保存修改。").arg(m_database.address().displayName()),
+                 QStringLiteral("只读数据库"), 64);
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
+    if (m_options.workbookRun())
+        return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "reference_host/app/HostApplication.h"
 #include "reference_host/app/HostOptions.h"
 #include "reference_host/app/HostSession.h"
+#include "reference_host/app/HistoryReport.h"
 
 #include <cstdio>
 #include <exception>
@@ -26,8 +27,19 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    // Whatever platform the environment names: a screenshot needs no display.
-    if (!options->screenshotFile.isEmpty())
+    if (options->database.history) {
+        // A report for the auditor, without a window.
+        QCoreApplication app(argc, argv);
+        try {
+            return HistoryReport::print(*options, stdout);
+        } catch (const std::exception &error) {
+            fprintf(stderr, "qvhost: %s\n", error.what());
+            return 1;
+        }
+    }
+    // Whatever platform the environment names: a screenshot or a workbook run needs
+    // no display.
+    if (!options->screenshotFile.isEmpty() || options->workbookRun())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     HostApplication app(argc, argv);

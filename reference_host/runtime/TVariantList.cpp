@@ -1,5 +1,6 @@
 #include "host/TVariantList.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -93,14 +94,14 @@ std::optional<size_t> hashOf(const QVariant &v)
     return std::nullopt;
 }
 
-// Spreads a hash over the table's low bits.
-size_t slotOf(size_t hash, size_t mask)
+// The 32 bits of a hash that the table keeps, well mixed.
+uint32_t tagOf(size_t hash)
 {
     quint64 x = hash;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
     x ^= x >> 33;
-    return size_t(x) & mask;
+    return uint32_t(x);
 }
 }  // namespace
 
@@ -145,12 +146,12 @@ QVariant TVariantList::Get(int Index) const
     return m_items[Index];
 }
 
-TVariantList::Chain *TVariantList::findChain(size_t hash) const
+TVariantList::Chain *TVariantList::findChain(uint32_t tag) const
 {
     const size_t mask = m_chains.size() - 1;
-    for (size_t i = slotOf(hash, mask);; i = (i + 1) & mask) {
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
         Chain &slot = m_chains[i];
-        if (slot.first < 0 || slot.hash == hash)
+        if (slot.head < 0 || slot.tag == tag)
             return &slot;
     }
 }
@@ -160,8 +161,8 @@ void TVariantList::grow() const
     std::vector<Chain> old = std::move(m_chains);
     m_chains.assign(old.empty() ? 16 : old.size() * 2, Chain());
     for (const Chain &chain : old)
-        if (chain.first >= 0)
-            *findChain(chain.hash) = chain;
+        if (chain.head >= 0)
+            *findChain(chain.tag) = chain;
 }
 
 void TVariantList::eraseChain(Chain *slot)
@@ -169,8 +170,8 @@ void TVariantList::eraseChain(Chain *slot)
     // Backward-shift deletion keeps every other chain reachable from its home slot.
     const size_t mask = m_chains.size() - 1;
     size_t hole = size_t(slot - m_chains.data());
-    for (size_t i = (hole + 1) & mask; m_chains[i].first >= 0; i = (i + 1) & mask) {
-        const size_t home = slotOf(m_chains[i].hash, mask);
+    for (size_t i = (hole + 1) & mask; m_chains[i].head >= 0; i = (i + 1) & mask) {
+        const size_t home = m_chains[i].tag & mask;
         const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
         if (movable) {
             m_chains[hole] = m_chains[i];
@@ -183,31 +184,27 @@ void TVariantList::eraseChain(Chain *slot)
 
 void TVariantList::index(int position) const
 {
-    m_next.push_back(-1);
     const std::optional<size_t> hash = hashOf(m_items[position]);
-    Chain *chain = &m_unhashed;
+    int *head = &m_unhashedHead;
     if (hash) {
         if (size_t(m_chainCount + 1) * 4 > m_chains.size() * 3)
             grow();
-        chain = findChain(*hash);
-        if (chain->first < 0) {
-            *chain = {*hash, position, position};
+        Chain *chain = findChain(tagOf(*hash));
+        if (chain->head < 0) {
+            chain->tag = tagOf(*hash);
             ++m_chainCount;
-            return;
         }
-    } else if (chain->first < 0) {
-        chain->first = chain->last = position;
-        return;
+        head = &chain->head;
     }
-    m_next[chain->last] = position;
-    chain->last = position;
+    m_next.push_back(*head);
+    *head = position;
 }
 
 void TVariantList::reindex() const
 {
-    m_chains.clear();
+    std::fill(m_chains.begin(), m_chains.end(), Chain());
     m_chainCount = 0;
-    m_unhashed = Chain();
+    m_unhashedHead = -1;
     m_next.clear();
     m_next.reserve(m_items.size());
     m_stale = false;
@@ -215,12 +212,13 @@ void TVariantList::reindex() const
         index(i);
 }
 
-int TVariantList::firstEqual(int first, const QVariant &value) const
+int TVariantList::firstEqual(int head, const QVariant &value) const
 {
-    for (int i = first; i >= 0; i = m_next[i])
+    int found = -1;
+    for (int i = head; i >= 0; i = m_next[i])
         if (SameValue(m_items[i], value))
-            return i;
-    return -1;
+            found = i;
+    return found;
 }
 
 int TVariantList::IndexOf(const QVariant &Value) const
@@ -234,9 +232,9 @@ int TVariantList::IndexOf(const QVariant &Value) const
     }
     if (m_stale)
         reindex();
-    const int hashed = m_chains.empty() ? -1 : firstEqual(findChain(*hash)->first, Value);
+    const int hashed = m_chains.empty() ? -1 : firstEqual(findChain(tagOf(*hash))->head, Value);
     // An unhashed entry may still equal a hashed value; the earlier of the two wins.
-    const int unhashed = firstEqual(m_unhashed.first, Value);
+    const int unhashed = firstEqual(m_unhashedHead, Value);
     if (hashed < 0 || unhashed < 0)
         return qMax(hashed, unhashed);
     return qMin(hashed, unhashed);
@@ -247,20 +245,15 @@ void TVariantList::Delete(int Index)
     if (Index < 0 || Index >= Count())
         throw std::out_of_range("TVariantList::Delete: index out of range");
     if (Index == Count() - 1 && !m_stale) {
-        // The last entry is the tail of its chain: unlink it in place.
+        // The last entry heads its chain: unlink it in place.
         const std::optional<size_t> hash = hashOf(m_items[Index]);
-        Chain *chain = hash ? findChain(*hash) : &m_unhashed;
-        if (chain->first == Index) {
-            if (hash)
+        if (hash) {
+            Chain *chain = findChain(tagOf(*hash));
+            chain->head = m_next[Index];
+            if (chain->head < 0)
                 eraseChain(chain);
-            else
-                m_unhashed = Chain();
         } else {
-            int before = chain->first;
-            while (m_next[before] != Index)
-                before = m_next[before];
-            m_next[before] = -1;
-            chain->last = before;
+            m_unhashedHead = m_next[Index];
         }
         m_next.pop_back();
     } else {
@@ -271,10 +264,11 @@ void TVariantList::Delete(int Index)
 
 void TVariantList::Clear()
 {
-    m_items.clear();
-    m_chains.clear();
+    // The room stays: a selection cleared is mostly filled again to its size.
+    m_items.remove(0, m_items.size());
+    std::fill(m_chains.begin(), m_chains.end(), Chain());
     m_chainCount = 0;
-    m_unhashed = Chain();
+    m_unhashedHead = -1;
     m_next.clear();
     m_stale = false;
 }

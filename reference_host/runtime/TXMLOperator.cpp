@@ -128,6 +128,16 @@ bool isXmlName(const QString &name)
             return false;
     return true;
 }
+
+void checkNames(const char *operation, const QStringList &Names, const QVariantList &Values)
+{
+    if (Names.size() != Values.size())
+        throw std::invalid_argument(std::string("TXMLOperator::") + operation + ": names and values differ in number");
+    for (const QString &name : Names)
+        if (!isXmlName(name))
+            throw std::invalid_argument(std::string("TXMLOperator::") + operation + ": not an XML name: "
+                                        + name.toStdString());
+}
 }  // namespace
 
 QVariant TXMLOperator::GetElementAttr(const QString &Path, const QString &AttrName, int) const
@@ -164,14 +174,8 @@ QString TXMLOperator::ValueText(const QVariant &value)
     }
 }
 
-void TXMLOperator::SetElement(const QString &Path, const QStringList &Names, const QVariantList &Values,
-                              const QString &Text, int)
+TXMLOperator::Node *TXMLOperator::elementAt(const QString &Path)
 {
-    if (Names.size() != Values.size())
-        throw std::invalid_argument("TXMLOperator::SetElement: names and values differ in number");
-    for (const QString &name : Names)
-        if (!isXmlName(name))
-            throw std::invalid_argument(("TXMLOperator::SetElement: not an XML name: " + name).toStdString());
     Node *element = m_root.get();
     for (const QString &name : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         Node *child = element->child(name);
@@ -183,15 +187,28 @@ void TXMLOperator::SetElement(const QString &Path, const QStringList &Names, con
         }
         element = child;
     }
+    return element;
+}
+
+void TXMLOperator::setAttributes(Node &element, const QStringList &Names, const QVariantList &Values)
+{
     for (qsizetype i = 0; i < Names.size(); ++i) {
         const QString text = ValueText(Values[i]);
-        auto it = std::find_if(element->attributes.begin(), element->attributes.end(),
+        auto it = std::find_if(element.attributes.begin(), element.attributes.end(),
                                [&](const auto &a) { return a.first == Names[i]; });
-        if (it != element->attributes.end())
+        if (it != element.attributes.end())
             it->second = text;
         else
-            element->attributes.emplace_back(Names[i], text);
+            element.attributes.emplace_back(Names[i], text);
     }
+}
+
+void TXMLOperator::SetElement(const QString &Path, const QStringList &Names, const QVariantList &Values,
+                              const QString &Text, int)
+{
+    checkNames("SetElement", Names, Values);
+    Node *element = elementAt(Path);
+    setAttributes(*element, Names, Values);
     if (!Text.isEmpty()) {
         element->children.clear();
         auto node = std::make_unique<Node>();
@@ -199,6 +216,18 @@ void TXMLOperator::SetElement(const QString &Path, const QStringList &Names, con
         node->text = Text;
         element->children.push_back(std::move(node));
     }
+}
+
+void TXMLOperator::AppendElement(const QString &Path, const QString &Name, const QStringList &Names,
+                                 const QVariantList &Values)
+{
+    checkNames("AppendElement", Names, Values);
+    if (!isXmlName(Name))
+        throw std::invalid_argument("TXMLOperator::AppendElement: not an XML name: " + Name.toStdString());
+    auto node = std::make_unique<Node>();
+    node->name = Name;
+    setAttributes(*node, Names, Values);
+    elementAt(Path)->children.push_back(std::move(node));
 }
 
 QString TXMLOperator::XML() const

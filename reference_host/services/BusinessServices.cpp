@@ -1,9 +1,11 @@
 #include "reference_host/services/BusinessServices.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/ServiceParams.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include "host/HostContract.h"
 #include "platform/data/AdoXml.h"
@@ -73,7 +75,7 @@ QString pairsXml(const QString &keyField, const QString &nameField, const QVecto
 }  // namespace
 
 BusinessServices::BusinessServices(ServiceDatabase &database, const QString &userId)
-    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection())
+    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection(), userId)
 {
     m_handlers = {
         {HostMethod::GetStockinfo, {&BusinessServices::getStockinfo, false}},
@@ -85,6 +87,7 @@ BusinessServices::BusinessServices(ServiceDatabase &database, const QString &use
         {HostMethod::GetDictionary, {&BusinessServices::getDictionary, false}},
         {HostMethod::GetDatabaseDate, {&BusinessServices::getDatabaseDate, false}},
         {HostMethod::GetBookRights, {&BusinessServices::getBookRights, false}},
+        {HostMethod::GetHistory, {&BusinessServices::getHistory, false}},
     };
 }
 
@@ -98,6 +101,8 @@ int BusinessServices::Call(const QString &method, const QString &params, QVarian
         return -1;
     }
     try {
+        if (handler->writes && m_database.readOnly())
+            throw EServiceError(QStringLiteral("数据库 %1 是只读的，不能保存修改").arg(m_database.address().displayName()));
         const ServiceParams parsed(params);
         Sql::Transaction transaction(m_database.connection(),
                                      handler->writes ? Sql::Transaction::Mode::Write : Sql::Transaction::Mode::Read);
@@ -202,8 +207,7 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
     const BookRights book = requireBook(params.text(HostParam::ImportFundID), Right::Import);
     const QDate date = params.date(HostParam::BusinessDate);
     QVector<qint32> numbers;
-    QStringList mismatched;
-    int mismatchCount = 0;
+    QVector<QDomElement> groups;
     const QString groupName = QStringLiteral("group");
     for (QDomElement group = params.root().firstChildElement(groupName); !group.isNull();
          group = group.nextSiblingElement(groupName)) {
@@ -211,8 +215,17 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
         if (zqnm < 0)
             throw EServiceError(QStringLiteral("导入的证券 %1 缺少证券内码").arg(group.attribute(QStringLiteral("zqdm"))));
         numbers.append(zqnm);
-        const std::optional<PoolSecurity> security = m_pool.security(zqnm);
-        if (security
+        groups.append(group);
+    }
+    // Looked up together: a workbook holds the index's whole list.
+    const QHash<qint32, PoolSecurity> known = m_pool.securities(numbers);
+    QStringList mismatched;
+    int mismatchCount = 0;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const qint32 zqnm = numbers[i];
+        const QDomElement &group = groups[i];
+        const auto security = known.constFind(zqnm);
+        if (security != known.constEnd()
             && (QString::number(security->market) != group.attribute(QStringLiteral("market"))
                 || security->code != group.attribute(QStringLiteral("zqdm")))
             && ++mismatchCount <= NamedMismatchLimit)
@@ -252,7 +265,7 @@ int BusinessServices::getDictionary(const ServiceParams &params, QVariant &resul
 
 int BusinessServices::getDatabaseDate(const ServiceParams &, QVariant &result)
 {
-    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"));
+    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT ") + SqlDialect::localNow(m_database.connection()));
     if (!query.next())
         throw EServiceError(QStringLiteral("无法读取数据库日期"));
     result = query.value(0).toString();
@@ -273,4 +286,16 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
         writer.writeRow({book.id, book.name, book.grant, book.grantEx});
     result = writer.finish();
     return int(books.size());
+}
+
+// The history is the auditor's view of the same account set as the lists: the
+// same right to see it.
+int BusinessServices::getHistory(const ServiceParams &params, QVariant &result)
+{
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
+    const std::optional<QDate> from = params.optionalDate(HostParam::HistoryFrom);
+    const std::optional<QDate> to = params.optionalDate(HostParam::HistoryTo);
+    const RecordsetPtr rs = PoolHistory::toRecordset(PoolHistory(m_database.connection()).entries(book.id, from, to));
+    result = AdoXml::write(*rs);
+    return rs->RecordCount();
 }

@@ -2,7 +2,9 @@
 
 // A recording business-method provider for the page's tests: a small in-memory
 // stock pool behind the four stock-pool methods, the account sets behind
-// "Sys_GetBookRights", the market dictionary and a fixed database date. Every call is recorded, the
+// "Sys_GetBookRights", the market dictionary and a fixed database date, and the
+// import's "Stock_List" (every security) and "qvXELBO_PLUS_StockPool_Export" (the
+// rows sent replace the pool). Every call is recorded, the
 // module's and the host's apart; a method can be made to fail with a given error text.
 
 #include "host/HostContract.h"
@@ -47,7 +49,9 @@ public:
     // Methods that fail, with the error text they give.
     QHash<QString, QString> Failures;
     // Methods that succeed with this answer instead of their list.
-    QHash<QString, QString> Answers;
+    QHash<QString, QVariant> Answers;
+    // "Stock_List" answers a recordset object instead of its XML text.
+    bool StockListAsRecordset = false;
 
     // n securities numbered 1..n, codes "600001".. for the odd ones and "000002"..
     // for the even ones, alternately on the Shanghai and Shenzhen markets.
@@ -96,6 +100,22 @@ public:
             for (int zqnm : Pool)
                 rows.append(stock(zqnm));
             result = write(rows, true);
+            return 0;
+        }
+        if (method == HostMethod::StockList) {
+            const RecordsetPtr rs = securities(Stocks);
+            result = StockListAsRecordset ? QVariant::fromValue(rs) : QVariant(AdoXml::write(*rs));
+            return 0;
+        }
+        if (method == HostMethod::ExportStockPool) {
+            // The workbook's rows replace the pool.
+            Pool.clear();
+            static const QRegularExpression group(QStringLiteral("<group [^>]*zqnm=\"([0-9]+)\""));
+            for (auto it = group.globalMatch(params); it.hasNext();) {
+                const int zqnm = it.next().captured(1).toInt();
+                if (!Pool.contains(zqnm))
+                    Pool.append(zqnm);
+            }
             return 0;
         }
         const bool insert = method == HostMethod::InsertStockPool;
@@ -183,6 +203,18 @@ private:
             rs->appendRow(values);
         }
         return AdoXml::write(*rs);
+    }
+
+    // The host's security list, as "Stock_List" gives it.
+    static RecordsetPtr securities(const QVector<Stock> &rows)
+    {
+        const RecordsetPtr rs = Recordset::create({field("l_zqnm", TFieldType::Integer),
+                                                   field("vc_zqdm", TFieldType::WideString),
+                                                   field("vc_zqjc", TFieldType::WideString),
+                                                   field("l_sclb", TFieldType::Integer)});
+        for (const Stock &s : rows)
+            rs->appendRow({s.zqnm, s.zqdm, s.zqjc, s.sclb});
+        return rs;
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -307,9 +308,10 @@ void tst_TFrmXELBO_PLUS::enablingRules()
         f.pool.Pool.append(i);
     f.show();
     TFramXELBO_PLUS_List *page = f.page();
-    if (handlers) {
-        page->acExcel()->OnExecute = [](QObject *) {};
-        page->acImport()->OnExecute = [](QObject *) {};
+    // The page's own handlers, or none.
+    if (!handlers) {
+        page->acExcel()->OnExecute = nullptr;
+        page->acImport()->OnExecute = nullptr;
     }
     // Wired but not loaded yet: no export.
     page->ActionList1->UpdateActions();
@@ -429,6 +431,16 @@ void tst_TFrmXELBO_PLUS::importInstructionLink()
     int runs = 0;
     QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);  // no page: nothing
     f.show();
+    // The page's action shows the instructions, modally.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);
+    QCOMPARE(shown, QStringLiteral("指数成份股导入说明"));
     f.page()->acImportInstructe()->OnExecute = [&runs](QObject *) { ++runs; };
     QTest::mouseClick(f.part<QLabel>("lblImportInstruction"), Qt::LeftButton);
     QCOMPARE(runs, 1);

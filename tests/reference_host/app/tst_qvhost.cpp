@@ -1,3 +1,6 @@
+#include "tests/reference_host/app/QvhostProcess.h"
+#include "tests/reference_host/services/TestDatabases.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
@@ -10,44 +13,39 @@ private slots:
     void screenshotOfTheLoadedScreen();
     void refusedStarts_data();
     void refusedStarts();
+    void databaseFileStates_data();
+    void databaseFileStates();
+    void historyAsCsv_data();
+    void historyAsCsv();
+    void onPostgreSql();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString errors;
-    };
-    Run run(const QStringList &arguments);
+    static QvhostRun run(const QStringList &arguments);
 };
 
-tst_Qvhost::Run tst_Qvhost::run(const QStringList &arguments)
+QvhostRun tst_Qvhost::run(const QStringList &arguments)
 {
     // A desktop's platform named in the environment, but no display to reach:
     // a screenshot is still taken offscreen.
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QV_BINARY_DIR "/bin/qvhost"), arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunQvhost(arguments, environment);
 }
 
 void tst_Qvhost::screenshotOfTheLoadedScreen()
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
+    const QvhostRun result = run({QStringLiteral("--db"), dir.filePath(QStringLiteral("host.db")), QStringLiteral("--fund"),
                             QStringLiteral("3"), QStringLiteral("--date"), QStringLiteral("2024-12-16"),
                             QStringLiteral("--screenshot"), shot});
     QCOMPARE(result.exitCode, 0);
-    // Nothing was reported to the user on the way (the unattended prompter writes "qvhost: [caption] text").
-    QVERIFY2(!result.errors.contains(QStringLiteral("qvhost:")), qPrintable(result.errors));
+    // Nothing was reported to the user on the way (the unattended prompter writes "qvhost: [caption] text"),
+    // but that the new file got the demo data.
+    QVERIFY2(!result.errors.contains(QStringLiteral("qvhost: [")), qPrintable(result.errors));
+    QVERIFY2(result.errors.contains(QStringLiteral("演示数据")), qPrintable(result.errors));
     QImage image(shot);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 600 && image.height() > 300);
@@ -69,10 +67,129 @@ void tst_Qvhost::refusedStarts()
     QFETCH(QString, named);
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    const Run result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
+    const QvhostRun result = run(arguments + QStringList{"--db", dir.filePath(QStringLiteral("host.db")), "--screenshot", shot});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(named), qPrintable(result.errors));
     QVERIFY(!QFileInfo::exists(shot));
+}
+
+void tst_Qvhost::databaseFileStates_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of the file before the start; "ours" a database of ours
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("an empty file") << QByteArray() << false << 1 << QStringLiteral("该文件是空的");
+    QTest::newRow("not a database") << QByteArray("notes\n") << false << 1 << QStringLiteral("不是数据库文件");
+    QTest::newRow("read-only") << QByteArray("ours") << true << 0 << QStringLiteral("只读");
+}
+
+// What a start makes of the file it is given: only a missing one gets the demo data;
+// one that may only be read opens, and says so.
+void tst_Qvhost::databaseFileStates()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("host.db"));
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    if (content == "ours") {
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot}).exitCode, 0);
+    } else {
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
+    QFile file(db);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QvhostRun result = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), shot});
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.errors.contains(said) && result.errors.contains(db), qPrintable(result.errors));
+    QVERIFY2(!result.errors.contains(QStringLiteral("演示数据")), qPrintable(result.errors));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void tst_Qvhost::historyAsCsv_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");  // the lines that follow the title, each cut after its 6th field; or the error
+    const QString first = QStringLiteral("2024-06-17,导入");
+    QTest::newRow("one account set") << QStringList{"--fund", "3"} << 0 << QStringList(13, QStringLiteral("3,2024-12-16,导入"));
+    QTest::newRow("a date range") << QStringList{"--fund", "1", "--from", "2024-12-01", "--to", "2024-12-31"} << 0
+                                  << QStringList(7, QStringLiteral("1,2024-12-16,导入"));
+    QTest::newRow("nothing yet") << QStringList{"--fund", "2"} << 0 << QStringList();
+    QTest::newRow("a set the viewer does not see") << QStringList{"--fund", "5", "--user", "viewer"} << 1
+                                                   << QStringList{"无权"};
+}
+
+// The auditor's report: one CSV line per security that each change took in or out.
+void tst_Qvhost::historyAsCsv()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("host.db"));
+    const QvhostRun created = run({QStringLiteral("--db"), db, QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("s.png"))});
+    QCOMPARE(created.exitCode, 0);
+    const QvhostRun result = run(arguments + QStringList{"--db", db, "--history"});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(result.errors.contains(lines.first()), qPrintable(result.errors));
+        QVERIFY(result.output.isEmpty());
+        return;
+    }
+    QVERIFY(result.output.startsWith("\xEF\xBB\xBF"));
+    QStringList rows = QString::fromUtf8(result.output.mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(rows.takeLast(), QString());
+    QCOMPARE(rows.takeFirst(), QStringLiteral("流水号,操作时间(UTC),操作员,账套,调整日期,操作,调入调出,证券内码,证券代码,证券名称,交易市场"));
+    QStringList cut;
+    for (const QString &row : rows) {
+        const QStringList fields = row.split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 11);
+        QCOMPARE(fields[2], QStringLiteral("admin"));
+        cut.append(fields.mid(3, 3).join(QLatin1Char(',')));
+    }
+    QCOMPARE(cut, lines);
+}
+
+// qvhost on a PostgreSQL database: the first start with --demo fills it, the
+// screen loads, and the history is the same report. Runs as tst_qvhost_postgresql.
+void tst_Qvhost::onPostgreSql()
+{
+    if (qEnvironmentVariable("QV_TEST_ENGINE") != QStringLiteral("postgresql"))
+        QSKIP("runs on the PostgreSQL test server, as tst_qvhost_postgresql");
+    TestDatabases databases;
+    if (!databases.problem().isEmpty())
+        QFAIL(qPrintable(databases.problem()));
+    const QString url = databases.fresh().displayName();
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    // The test server's login is its superuser, who may sign in as the demo's administrator.
+    const QStringList start = {QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"),
+                               QStringLiteral("--fund"), QStringLiteral("1"), QStringLiteral("--screenshot"), shot};
+    const QvhostRun without = run(start);
+    QCOMPARE(without.exitCode, 1);
+    QVERIFY2(without.errors.contains(QStringLiteral("admin")), qPrintable(without.errors));
+    const QvhostRun first = run(start + QStringList{"--demo"});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.errors));
+    QVERIFY2(first.errors.contains(QStringLiteral("演示数据")), qPrintable(first.errors));
+    QVERIFY(!QImage(shot).isNull());
+    const QvhostRun again = run(start + QStringList{"--demo"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.errors.contains(QStringLiteral("未填入演示数据")), qPrintable(again.errors));
+    const QvhostRun history = run({QStringLiteral("--db"), url, QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--history"),
+                             QStringLiteral("--fund"), QStringLiteral("3")});
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(history.output).count(QStringLiteral(",3,2024-12-16,导入,调入,")), 13);
 }
 
 QTEST_GUILESS_MAIN(tst_Qvhost)

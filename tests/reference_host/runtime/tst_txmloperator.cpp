@@ -68,6 +68,27 @@ private slots:
         QCOMPARE(xml.XML(), QStringLiteral("<r><a><b k=\"1\">text</b></a></r>"));
     }
 
+    void appendedElementsRepeatInOrder()
+    {
+        TXMLOperator xml(QStringLiteral("<Param />"));
+        xml.SetElement(QString(), {QStringLiteral("ztbh")}, {QStringLiteral("7")});
+        for (const char *code : {"600000", "A&\"<'", "600000"})
+            xml.AppendElement(QString(), QStringLiteral("group"), {QStringLiteral("zqdm"), QStringLiteral("n")},
+                              {QString::fromUtf8(code), 1});
+        xml.AppendElement(QStringLiteral("a/b"), QStringLiteral("c"), {}, {});
+        QCOMPARE(xml.XML(), QStringLiteral("<Param ztbh=\"7\"><group zqdm=\"600000\" n=\"1\"/>"
+                                           "<group zqdm=\"A&amp;&quot;&lt;'\" n=\"1\"/><group zqdm=\"600000\" n=\"1\"/>"
+                                           "<a><b><c/></b></a></Param>"));
+        QCOMPARE(TXMLOperator(xml.XML()).GetElementAttr(QStringLiteral("group"), QStringLiteral("zqdm")),
+                 QVariant(QStringLiteral("600000")));
+        const QString before = xml.XML();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 xml.AppendElement(QString(), QStringLiteral("a b"), {}, {}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 xml.AppendElement(QString(), QStringLiteral("g"), {QStringLiteral("x")}, {}));
+        QCOMPARE(xml.XML(), before);
+    }
+
     void keepsWhatItDoesNotChange_data()
     {
         QTest::addColumn<QString>("text");
