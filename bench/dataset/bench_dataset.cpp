@@ -128,8 +128,9 @@ void BM_WalkDataSet(benchmark::State &state)
 }
 BENCHMARK(BM_WalkDataSet)->Unit(benchmark::kMillisecond);
 
-// The import's per-row filter, code and market, over the whole security list:
-// answered from the fields' indexes, against the same comparison by LIKE without
+// The import's walk over the security list for each workbook row: clear the
+// filter, move to the first row, filter on code and market, read the count.
+// Answered from the fields' indexes, against the same comparison by LIKE without
 // a wildcard, which scans every row. The first filter builds the indexes.
 void BM_EqualityFilterPerRow(benchmark::State &state)
 {
@@ -147,8 +148,10 @@ void BM_EqualityFilterPerRow(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         for (const QString &filter : filters) {
+            rs->setFilter(QString());
+            rs->MoveFirst();
             rs->setFilter(filter);
-            benchmark::DoNotOptimize(rs->RecordCount());
+            benchmark::DoNotOptimize(rs->RecordCount() + int(rs->IsEOF()));
         }
         return double(timer.nsecsElapsed()) / 1e3 / double(filters.size());
     };

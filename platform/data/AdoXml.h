@@ -16,7 +16,7 @@ namespace AdoXml {
 // are left out. Throws EDatabaseError with a readable message on malformed XML
 // (raw control characters in a value included: XML cannot carry them, and no
 // guess at what they stood for is better than a refusal) or a schema it cannot
-// read. Streams with QXmlStreamReader: 100,000 rows well under a second.
+// read. Streams (expat): 100,000 rows in about a tenth of a second.
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QString &xml);
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QByteArray &utf8Xml);
 

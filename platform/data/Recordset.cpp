@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 // The rows every clone shares. Deleting marks a row; its values stay, so the row
 // ids of the others (the bookmarks) never change.
@@ -18,6 +19,7 @@ struct Recordset::Storage {
     std::vector<Column> columns;
     std::vector<char> deleted;
     int rowCount = 0;
+    int deletedRows = 0;
     quint64 deletions = 0;  // grows with every deletion, so views see they must drop rows
 
     int fieldIndex(const QString &name) const { return byName.value(name.toCaseFolded(), -1); }
@@ -60,15 +62,29 @@ struct Recordset::View {
     RecordsetFilter filter;
     QString sortText;
     RecordsetSort sort;
+    // Every row in load order, while there is no filter, no sort and no deleted
+    // row: `order` is not kept then, so that clearing a filter, as the import
+    // does for each of its rows, or a clone costs nothing per row.
+    bool identity = false;
     std::vector<int> order;
-    int pos = -1;  // -1 BOF, order.size() EOF; -1 whenever empty
+    int pos = -1;  // -1 BOF, count() EOF; -1 whenever empty
     int seenRows = 0;
     quint64 seenDeletions = 0;
     bool sorted = true;
     std::vector<int> positions;  // row id -> position, built on demand
     bool positionsValid = false;
 
-    int count() const { return int(order.size()); }
+    int count() const { return identity ? seenRows : int(order.size()); }
+    int idAt(int position) const { return identity ? position : order[size_t(position)]; }
+
+    void materialize()
+    {
+        if (!identity)
+            return;
+        order.resize(size_t(seenRows));
+        std::iota(order.begin(), order.end(), 0);
+        identity = false;
+    }
     bool onRow() const { return pos >= 0 && pos < count(); }
     bool atEof() const { return count() > 0 && pos >= count(); }
 
@@ -91,6 +107,15 @@ struct Recordset::View {
     void rebuild()
     {
         order.clear();
+        seenRows = storage.rowCount;
+        seenDeletions = storage.deletions;
+        positionsValid = false;
+        identity = filter.isEmpty() && sort.isEmpty() && storage.deletedRows == 0;
+        if (identity) {
+            order.shrink_to_fit();
+            sorted = true;
+            return;
+        }
         const auto candidates = filter.candidates([this](int field) -> const EqualityIndex & { return storage.index(field); });
         if (candidates) {
             for (int id : *candidates)
@@ -99,16 +124,17 @@ struct Recordset::View {
             for (int id = 0; id < storage.rowCount; ++id)
                 takeIfVisible(id);
         }
-        seenRows = storage.rowCount;
-        seenDeletions = storage.deletions;
         applySort();
     }
 
-    void moveToFirst() { pos = order.empty() ? -1 : 0; }
+    void moveToFirst() { pos = count() == 0 ? -1 : 0; }
 
     // Keeps the current row current.
     void applySort()
     {
+        if (identity && sort.isEmpty())
+            return;
+        materialize();
         const int current = onRow() ? order[size_t(pos)] : -1;
         if (sort.isEmpty()) {
             if (!std::is_sorted(order.begin(), order.end()))
@@ -125,8 +151,10 @@ struct Recordset::View {
     void takeNewRows()
     {
         const bool wasAtEof = atEof();
-        for (int id = seenRows; id < storage.rowCount; ++id)
-            takeIfVisible(id);
+        if (!identity) {
+            for (int id = seenRows; id < storage.rowCount; ++id)
+                takeIfVisible(id);
+        }
         seenRows = storage.rowCount;
         positionsValid = false;
         if (!sort.isEmpty())
@@ -139,6 +167,7 @@ struct Recordset::View {
     // to the previous one when it was the last.
     void dropDeleted()
     {
+        materialize();
         const bool wasAtEof = atEof();
         const int current = onRow() ? order[size_t(pos)] : -1;
         int newPos = -1;
@@ -165,6 +194,8 @@ struct Recordset::View {
     {
         if (!storage.alive(id))
             return -1;
+        if (identity)
+            return id < seenRows ? int(id) : -1;
         if (!positionsValid) {
             positions.assign(size_t(storage.rowCount), -1);
             for (int i = 0; i < count(); ++i)
@@ -286,7 +317,7 @@ TBookmark Recordset::bookmarkAt(int position) const
     m_view->sync();
     if (position < 0 || position >= m_view->count())
         fail(QStringLiteral("Row position %1 out of range").arg(position));
-    return m_view->order[size_t(position)];
+    return m_view->idAt(position);
 }
 
 int Recordset::positionOf(TBookmark bookmark) const
@@ -367,7 +398,7 @@ TBookmark Recordset::Bookmark() const
     m_view->sync();
     if (!m_view->onRow())
         fail(QStringLiteral("No current record (BOF or EOF)"));
-    return m_view->order[size_t(m_view->pos)];
+    return m_view->idAt(m_view->pos);
 }
 
 void Recordset::setBookmark(TBookmark bookmark)
@@ -417,8 +448,10 @@ void Recordset::Delete()
     const TBookmark row = Bookmark();  // syncs; throws on BOF/EOF
     Storage &s = *m_storage;
     s.deleted[size_t(row)] = 1;
+    ++s.deletedRows;
     ++s.deletions;
     View &v = *m_view;
+    v.materialize();
     v.order.erase(v.order.begin() + v.pos);
     v.seenDeletions = s.deletions;
     v.positionsValid = false;
@@ -436,6 +469,7 @@ void Recordset::DeleteRows(const QVector<TBookmark> &rows)
     for (TBookmark row : rows) {
         if (s.alive(row)) {
             s.deleted[size_t(row)] = 1;
+            ++s.deletedRows;
             any = true;
         }
     }

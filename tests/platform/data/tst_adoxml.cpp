@@ -79,6 +79,7 @@ private slots:
     void readOrdersByNumberAndAliases();
     void readChangeBlocks_data();
     void readChangeBlocks();
+    void readLongTextsAcrossPieces();
     void readEmptyRowset();
     void readRefuses_data();
     void readRefuses();
@@ -460,6 +461,25 @@ void tst_AdoXml::readChangeBlocks()
         read.append(values.join(u','));
     }
     QCOMPARE(read.join(u';'), rows);
+}
+
+// The reader takes a text in pieces: characters outside the basic plane, two
+// UTF-16 units each, must survive a piece ending between their units, whichever
+// unit the pieces end on.
+void tst_AdoXml::readLongTextsAcrossPieces()
+{
+    QString astral;
+    for (int i = 0; i < 40000; ++i)
+        astral += QString::fromUcs4(U"\U0001F600");
+    for (const QString &lead : {u"a"_qs, u"ab"_qs}) {
+        RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("lead"), TFieldType::WideString},
+                                             FieldDef{QStringLiteral("text"), TFieldType::WideString}});
+        rs->appendRow({lead, astral});
+        rs->appendRow({lead, u"𠀀 after"_qs});
+        const QString xml = AdoXml::write(*rs);
+        compareRecordsets(*AdoXml::read(xml), *rs);
+        compareRecordsets(*AdoXml::read(xml.toUtf8()), *rs);
+    }
 }
 
 void tst_AdoXml::readEmptyRowset()

@@ -38,6 +38,7 @@ private slots:
     void deletionSeenByEveryClone();
     void readOnlyCloneRefusesChanges();
     void appendedRowsReachClonesThroughTheirFilter();
+    void viewOfEveryRowFollowsChanges();
     void bookmarksSurviveFilterAndSort();
     void appendConvertsValues_data();
     void appendConvertsValues();
@@ -576,6 +577,39 @@ void tst_Recordset::appendedRowsReachClonesThroughTheirFilter()
     QVERIFY(ticked->IsEOF());
     QCOMPARE(rs->RecordCount(), 10);
     QCOMPARE(currentId(*rs), 1);  // appending does not move the cursor
+}
+
+// A view without filter or sort holds no list of its rows until it must: the
+// cursor, counts and bookmarks still follow appends and deletions anywhere.
+void tst_Recordset::viewOfEveryRowFollowsChanges()
+{
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr atEnd = rs->Clone();
+    atEnd->MoveLast();
+    atEnd->MoveNext();  // EOF
+    RecordsetPtr other = rs->Clone();
+    rs->setAbsolutePosition(8);
+    const TBookmark last = rs->Bookmark();
+
+    other->appendRow({9, QStringLiteral("688001"), QStringLiteral("New"), 1, 1});
+    QVERIFY(atEnd->IsEOF());
+    QCOMPARE(atEnd->RecordCount(), 9);
+    QCOMPARE(rs->positionOf(last), 7);
+    QCOMPARE(currentId(*rs), 8);
+
+    other->setAbsolutePosition(8);
+    other->Delete();  // the row rs stands on
+    QCOMPARE(currentId(*rs), 9);
+    QCOMPARE(rs->positionOf(last), -1);
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 3, 4, 5, 6, 7, 9}));
+    rs->setFilter(QString());  // with a row deleted, every row is every row still there
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 3, 4, 5, 6, 7, 9}));
+    QCOMPARE(rs->AbsolutePosition(), 1);
+    rs->MoveLast();
+    rs->Delete();
+    QCOMPARE(currentId(*rs), 7);
+    QCOMPARE(atEnd->RecordCount(), 7);
+    QVERIFY(atEnd->IsEOF());
 }
 
 void tst_Recordset::bookmarksSurviveFilterAndSort()
