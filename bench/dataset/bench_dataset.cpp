@@ -141,7 +141,8 @@ void BM_EqualityFilterPerRow(benchmark::State &state)
         const int row = (i * 7919) % Rows;
         const QString code = rs->valueAt(row, 1).toString();
         const QString market = rs->valueAt(row, 3).toString();
-        indexed.append(QStringLiteral("vc_zqdm = '%1' and l_sclb = %2").arg(code, market));
+        // Market first: the index of the code, which narrows far more, must still serve.
+        indexed.append(QStringLiteral("l_sclb = %2 and vc_zqdm = '%1'").arg(code, market));
         scanned.append(QStringLiteral("vc_zqdm like '%1' and l_sclb = %2").arg(code, market));
     }
     const auto time = [&rs](const QStringList &filters) {

@@ -60,10 +60,11 @@ void EqualityIndex::catchUp(const Column &column)
                                                                         : keyOf(column.value(row), column.type());
         const auto found = m_chains.find(key);
         if (found == m_chains.end()) {
-            m_chains.insert(key, {row, row});
+            m_chains.insert(key, {row, row, 1});
         } else {
             m_next[size_t(found->last)] = row;
             found->last = row;
+            ++found->count;
         }
     }
 }

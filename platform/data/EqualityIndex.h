@@ -24,6 +24,14 @@ public:
     // change or move, so the rows taken in before stay right.
     void catchUp(const Column &column);
 
+    // How many rows have the value's key: which of a filter's equalities
+    // narrows the rows most.
+    int count(const QVariant &value, TFieldType type) const
+    {
+        const auto found = m_chains.constFind(keyOf(value, type));
+        return found == m_chains.constEnd() ? 0 : found->count;
+    }
+
     // Row ids with the value's key, ascending.
     template <typename Visit>
     void forEach(const QVariant &value, TFieldType type, Visit visit) const
@@ -39,6 +47,7 @@ private:
     struct Chain {
         int first;
         int last;
+        int count;
     };
     QHash<size_t, Chain> m_chains;
     std::vector<int> m_next;  // by row id: the next row with the same key, -1 at the end

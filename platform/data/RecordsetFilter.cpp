@@ -252,12 +252,21 @@ std::optional<std::vector<int>> RecordsetFilter::candidates(const IndexOf &index
         return std::nullopt;
     std::vector<int> rows;
     for (const auto &group : m_groups) {
-        // A fraction compared with an integer field compares in another domain
-        // than the field's keys: such a clause is no key.
-        const auto key = std::find_if(group.begin(), group.end(), [](const Clause &c) {
-            return c.op == Op::Equal && c.domain == FieldValue::domainOf(c.type) && EqualityIndex::covers(c.domain);
-        });
-        if (key == group.end())
+        // The equality with the fewest rows. A fraction compared with an integer
+        // field compares in another domain than the field's keys: such a clause
+        // is no key.
+        const Clause *key = nullptr;
+        int fewest = 0;
+        for (const Clause &c : group) {
+            if (c.op != Op::Equal || c.domain != FieldValue::domainOf(c.type) || !EqualityIndex::covers(c.domain))
+                continue;
+            const int n = indexOf(c.field).count(c.literal, c.type);
+            if (!key || n < fewest) {
+                key = &c;
+                fewest = n;
+            }
+        }
+        if (!key)
             return std::nullopt;
         indexOf(key->field).forEach(key->literal, key->type, [&rows](int row) { rows.push_back(row); });
     }
