@@ -20,10 +20,9 @@ QString MissingDisplay(const QProcessEnvironment &environment);
 // that fails to start all the same (a display that does not answer) ends the
 // program with a message and exit code 1 instead of an abort.
 bool Prepare(bool unattended);
-// The faces that stand in for the Windows ones the forms name: a program run
-// from the build tree gives fontconfig the tree's configuration with them
-// (etc/fonts/fonts.conf beside bin/), unless FONTCONFIG_FILE names one already;
-// an installed program finds them in the system's configuration.
+// The faces that stand in for the Windows ones the forms name: fontconfig gets
+// the machine's configuration with them (share/qvxelbo-plus/fonts.conf beside
+// bin/, in the build tree as installed), unless FONTCONFIG_FILE names one already.
 void ProvideFontAliases();
 // Once the application object exists: later fatal errors are Qt's again.
 void Started();
