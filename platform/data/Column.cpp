@@ -35,7 +35,7 @@ Column::Column(TFieldType type) : m_type(type), m_domain(FieldValue::domainOf(ty
 
 void Column::appendNull()
 {
-    m_null.push_back(1);
+    m_null.push_back(true);
     switch (m_storage) {
     case Storage::Text: m_ends.push_back(quint32(m_chars.size())); break;
     case Storage::Int32: m_int32.push_back(0); break;
@@ -68,7 +68,7 @@ void Column::append(const QVariant &value)
     case Storage::Decimal: m_decimals.push_back(*static_cast<const Decimal *>(value.constData())); break;
     case Storage::Other: m_other.push_back(value); break;
     }
-    m_null.push_back(0);
+    m_null.push_back(false);
 }
 
 bool Column::appendText(QStringView text)
@@ -82,7 +82,7 @@ bool Column::appendText(QStringView text)
             return false;
         m_chars.append(text);
         m_ends.push_back(quint32(m_chars.size()));
-        m_null.push_back(0);
+        m_null.push_back(false);
         return true;
     }
     bool ok = false;

@@ -30,7 +30,7 @@ public:
     // Drops the rows from `rows` on: what a refused row had appended.
     void truncate(int rows);
 
-    bool isNull(int row) const { return m_null[size_t(row)] != 0; }
+    bool isNull(int row) const { return m_null[size_t(row)]; }
     QVariant value(int row) const;  // Null as an invalid QVariant
     // Typed reads of a value that is not Null, by domain.
     QStringView text(int row) const
@@ -56,7 +56,7 @@ private:
     TFieldType m_type;
     FieldValue::Domain m_domain;
     Storage m_storage;
-    std::vector<quint8> m_null;
+    std::vector<bool> m_null;  // a bit a row
     QString m_chars;               // Text: every value, one after another
     std::vector<quint32> m_ends;     // Text: where each row's text ends in m_chars
     std::vector<qint32> m_int32;
