@@ -11,7 +11,8 @@ namespace HostSettingsBlock {
 // Start-up: nothing when already mapped; otherwise opens the block `name`
 // (created zero-filled, readable and writable by the current user only, when the
 // host has not made it) and maps a view of it. Throws EOSError with the system's
-// error; when the view cannot be mapped the handle is closed first.
+// error, also for a block another user owns or others may reach (its colours
+// would be theirs); when the view cannot be mapped the handle is closed first.
 void Map(const QString &name);
 // Shut-down: unmaps the view if one is mapped, then closes the handle if one is open.
 void Unmap();

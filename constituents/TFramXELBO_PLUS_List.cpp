@@ -86,6 +86,9 @@ TFramXELBO_PLUS_List::TFramXELBO_PLUS_List(QWidget *owner)
     Panel2 = new QFrame(this);
     ui->setupUi(Panel2);
     DBGridEh1->hide();
+    // The focus goes to the securities grid instead of the hidden one, where it
+    // could not land: Tab would never leave the query bar for the page.
+    setFocusProxy(ui->ListFrame_GPXX);
     layout()->addWidget(Panel2);
     Panel2->installEventFilter(this);
 
@@ -244,7 +247,8 @@ void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QS
         return;
     }
     RecordsetPtr recordset;
-    XmlToRecordSet(result.toString(), recordset);
+    // The answer's text goes as soon as the recordset holds its rows.
+    XmlToRecordSet(std::exchange(result, QVariant()).toString(), recordset);
     if (!recordset)
         return;
     side.Keys.clear();

@@ -22,6 +22,8 @@ inline constexpr QLatin1StringView StockList{"Stock_List"};
 inline constexpr QLatin1StringView GetDictionary{"Sys_GetDictionary"};
 inline constexpr QLatin1StringView GetDatabaseDate{"Sys_GetDatabaseDate"};
 inline constexpr QLatin1StringView GetBookRights{"Sys_GetBookRights"};
+// The reference host's history of an account set's adjustments, for its auditors.
+inline constexpr QLatin1StringView GetHistory{"qvXELBO_PLUS_StockPool_GetHistory"};
 }  // namespace HostMethod
 
 // Attributes of a business method's "Param" element.
@@ -36,6 +38,9 @@ inline constexpr QLatin1StringView SecurityNumbers{"zqnm"};
 inline constexpr QLatin1StringView ImportFundID{"ztbh"};
 inline constexpr QLatin1StringView DictName{"DictName"};
 inline constexpr QLatin1StringView BookType{"BookType"};
+// The adjustment dates a history covers, both optional, in qvDateToStr's form.
+inline constexpr QLatin1StringView HistoryFrom{"ksrq"};
+inline constexpr QLatin1StringView HistoryTo{"jsrq"};
 }  // namespace HostParam
 
 // Bits of an account set's two rights words: "Grant" (l_grant, also the query's

@@ -12,7 +12,9 @@ class QDateEdit;
 
 // A date picker with a drop-down calendar in the short date format, and an
 // optional check box in front (hidden unless SetShowCheckbox(true)). The time
-// of day of the value set is kept; the user edits the date only.
+// of day of the value set is kept; the user edits the date only. Keys as in a
+// Windows date picker: Tab leaves the picker, Left and Right choose the year,
+// month or day section, Up and Down step the chosen one.
 class QVRUNTIME_EXPORT TqvfDateTimePicker : public QWidget {
     Q_OBJECT
 public:

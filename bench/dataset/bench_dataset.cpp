@@ -4,6 +4,8 @@
 #include "platform/data/DataSet.h"
 #include "bench/common/SecurityRows.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -125,6 +127,46 @@ void BM_WalkDataSet(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WalkDataSet)->Unit(benchmark::kMillisecond);
+
+// The import's walk over the security list for each workbook row: clear the
+// filter, move to the first row, filter on code and market, read the count.
+// Answered from the fields' indexes, against the same comparison by LIKE without
+// a wildcard, which scans every row. The first filter builds the indexes.
+void BM_EqualityFilterPerRow(benchmark::State &state)
+{
+    const RecordsetPtr rs = loaded()->Clone();
+    constexpr int Filters = 200;
+    QStringList indexed, scanned;
+    for (int i = 0; i < Filters; ++i) {
+        const int row = (i * 7919) % Rows;
+        const QString code = rs->valueAt(row, 1).toString();
+        const QString market = rs->valueAt(row, 3).toString();
+        // Market first: the index of the code, which narrows far more, must still serve.
+        indexed.append(QStringLiteral("l_sclb = %2 and vc_zqdm = '%1'").arg(code, market));
+        scanned.append(QStringLiteral("vc_zqdm like '%1' and l_sclb = %2").arg(code, market));
+    }
+    const auto time = [&rs](const QStringList &filters) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &filter : filters) {
+            rs->setFilter(QString());
+            rs->MoveFirst();
+            rs->setFilter(filter);
+            benchmark::DoNotOptimize(rs->RecordCount() + int(rs->IsEOF()));
+        }
+        return double(timer.nsecsElapsed()) / 1e3 / double(filters.size());
+    };
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        ours += time(indexed);
+        reference += time(scanned);
+    }
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["indexed_us"] = benchmark::Counter(ours, average);
+    state.counters["scan_us"] = benchmark::Counter(reference, average);
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_EqualityFilterPerRow)->Unit(benchmark::kMillisecond);
 
 // The find's walk: from the last row back, deleting every row that fails (here:
 // codes not starting with 60, seven rows in eight).

@@ -6,12 +6,20 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QXmlStreamReader>
+#include <QByteArrayList>
+#include <QStringDecoder>
+#include <QSysInfo>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
+
+#include <expat.h>
 
 namespace AdoXml {
 
@@ -22,14 +30,33 @@ const QString DataTypeNs = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C1
 const QString RowsetNs = QStringLiteral("urn:schemas-microsoft-com:rowset");
 const QString DefaultSchemaId = QStringLiteral("RowsetSchema");
 
-bool inNamespace(QStringView uri, const QString &ns)
-{
-    return uri.compare(ns, Qt::CaseInsensitive) == 0;
-}
-
 bool isTrue(QStringView value)
 {
     return value.compare(u"true", Qt::CaseInsensitive) == 0 || value == u"1" || value == u"-1";
+}
+
+// An attribute as expat hands it over in namespace mode: "uri\x01local", or
+// "local" alone when it has no namespace; the value in UTF-8.
+struct Attribute {
+    QByteArrayView uri;
+    QByteArrayView local;
+    const char *value;
+};
+
+constexpr char NamespaceSeparator = '\x01';
+
+std::pair<QByteArrayView, QByteArrayView> splitName(const char *name)
+{
+    const QByteArrayView whole(name);
+    const qsizetype at = whole.indexOf(NamespaceSeparator);
+    if (at < 0)
+        return {QByteArrayView(), whole};
+    return {whole.first(at), whole.sliced(at + 1)};
+}
+
+bool sameUri(QByteArrayView uri, const QByteArray &ns)
+{
+    return uri.size() == ns.size() && qstrnicmp(uri.data(), ns.constData(), size_t(ns.size())) == 0;
 }
 
 // One column as the schema declares it, before it becomes a FieldDef.
@@ -49,38 +76,39 @@ struct ColumnDecl {
     std::optional<bool> mayBeNull;
 
     // The same attributes may sit on s:AttributeType or on its s:datatype.
-    void take(const QXmlStreamAttributes &attributes)
+    void take(const std::vector<Attribute> &attributes)
     {
-        for (const QXmlStreamAttribute &a : attributes) {
-            const QStringView ns = a.namespaceUri();
-            const QStringView name = a.name();
-            const QStringView value = a.value();
-            if (ns.isEmpty()) {
-                if (name == u"name")
-                    xmlName = value.toString();
-            } else if (inNamespace(ns, DataTypeNs)) {
-                if (name == u"type")
-                    dtType = value.toString();
-                else if (name == u"maxLength")
+        const QByteArray dataTypeNs = DataTypeNs.toUtf8();
+        const QByteArray rowsetNs = RowsetNs.toUtf8();
+        for (const Attribute &a : attributes) {
+            const QByteArrayView name = a.local;
+            const QString value = QString::fromUtf8(a.value);
+            if (a.uri.isEmpty()) {
+                if (name == "name")
+                    xmlName = value;
+            } else if (sameUri(a.uri, dataTypeNs)) {
+                if (name == "type")
+                    dtType = value;
+                else if (name == "maxLength")
                     maxLength = value.toInt();
-            } else if (inNamespace(ns, RowsetNs)) {
-                if (name == u"name")
-                    realName = value.toString();
-                else if (name == u"number")
+            } else if (sameUri(a.uri, rowsetNs)) {
+                if (name == "name")
+                    realName = value;
+                else if (name == "number")
                     number = value.toInt();
-                else if (name == u"dbtype")
-                    dbType = value.toString();
-                else if (name == u"precision")
+                else if (name == "dbtype")
+                    dbType = value;
+                else if (name == "precision")
                     precision = value.toInt();
-                else if (name == u"scale")
+                else if (name == "scale")
                     scale = value.toInt();
-                else if (name == u"hidden")
+                else if (name == "hidden")
                     hidden = isTrue(value);
-                else if (name == u"autoincrement")
+                else if (name == "autoincrement")
                     autoIncrement = isTrue(value);
-                else if (name == u"nullable")
+                else if (name == "nullable")
                     nullable = isTrue(value);
-                else if (name == u"maybenull")
+                else if (name == "maybenull")
                     mayBeNull = isTrue(value);
             }
         }
@@ -131,28 +159,52 @@ struct ColumnDecl {
     }
 };
 
+// Reads the document with expat, streaming: QXmlStreamReader spent three
+// quarters of the load of a long answer in its own parsing, expat less than half
+// of that. Handlers run inside expat's C frames, so a refusal is kept and the
+// parser stopped, and thrown once expat has returned.
 class Reader {
 public:
-    template <typename Input>
-    explicit Reader(const Input &input) : m_xml(input), m_input(input) {}
+    explicit Reader(const QString &text) : m_input(QStringView(text)) {}
+    explicit Reader(const QByteArray &utf8) : m_input(QByteArrayView(utf8)) {}
+
+    ~Reader()
+    {
+        if (m_parser)
+            XML_ParserFree(m_parser);
+    }
 
     RecordsetPtr read()
     {
-        if (!m_xml.readNextStartElement())
-            fail(QStringLiteral("no root element"));
-        while (m_xml.readNextStartElement()) {
-            if (inNamespace(m_xml.namespaceUri(), SchemaNs) && m_xml.name() == u"Schema") {
-                readSchema();
-            } else if (inNamespace(m_xml.namespaceUri(), RowsetNs) && m_xml.name() == u"data") {
-                if (!m_rs)
-                    fail(QStringLiteral("rs:data before the schema"));
-                readData();
-            } else {
-                m_xml.skipCurrentElement();
+        const bool text = std::holds_alternative<QStringView>(m_input);
+        // A text has no encoding of its own: the one its declaration names is
+        // that of bytes it no longer is.
+        const char *encoding = !text ? "UTF-8"
+            : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+        m_parser = XML_ParserCreateNS(encoding, NamespaceSeparator);
+        if (!m_parser)
+            throw std::bad_alloc();
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &Reader::onStart, &Reader::onEnd);
+        const char *data = text ? reinterpret_cast<const char *>(std::get<QStringView>(m_input).utf16())
+                                : std::get<QByteArrayView>(m_input).data();
+        const qsizetype size = text ? 2 * std::get<QStringView>(m_input).size() : std::get<QByteArrayView>(m_input).size();
+        constexpr qsizetype Piece = 1 << 16;
+        qsizetype at = 0;
+        do {
+            const qsizetype n = std::min(Piece, size - at);
+            const bool last = at + n == size;
+            if (XML_Parse(m_parser, data + at, int(n), last) != XML_STATUS_OK) {
+                if (m_refusal)
+                    std::rethrow_exception(m_refusal);
+                if (!m_seenRoot && XML_GetErrorCode(m_parser) == XML_ERROR_NO_ELEMENTS)
+                    fail(QStringLiteral("no root element"));
+                failNotWellFormed();
             }
-        }
-        if (m_xml.hasError())
-            failNotWellFormed();
+            at += n;
+        } while (at < size);
+        if (!m_seenRoot)
+            fail(QStringLiteral("no root element"));
         if (!m_rs)
             fail(QStringLiteral("no s:Schema"));
         m_rs->MoveFirst();
@@ -160,196 +212,12 @@ public:
     }
 
 private:
+    enum class Kind { Root, Schema, RowType, Column, Data, Insert, Update, Original, Skipped };
+
     [[noreturn]] void fail(const QString &what) const
     {
-        throw EDatabaseError(QStringLiteral("ADO XML, line %1: %2").arg(QString::number(m_xml.lineNumber()), what));
+        throw EDatabaseError(QStringLiteral("ADO XML, line %1: %2").arg(XML_GetCurrentLineNumber(m_parser)).arg(what));
     }
-
-    bool at(const QString &ns, QStringView name) const
-    {
-        return m_xml.name() == name && inNamespace(m_xml.namespaceUri(), ns);
-    }
-
-    ColumnDecl readAttributeType()
-    {
-        ColumnDecl c;
-        c.take(m_xml.attributes());
-        while (m_xml.readNextStartElement()) {
-            if (at(SchemaNs, u"datatype"))
-                c.take(m_xml.attributes());
-            m_xml.skipCurrentElement();
-        }
-        return c;
-    }
-
-    void readSchema()
-    {
-        const QStringView id = m_xml.attributes().value(QString(), QStringLiteral("id"));
-        m_rowNamespace = u'#' + (id.isEmpty() ? DefaultSchemaId : id.toString());
-        QHash<QString, ColumnDecl> declared;
-        std::vector<ColumnDecl> columns;
-        bool haveRowType = false;
-        while (m_xml.readNextStartElement()) {
-            if (at(SchemaNs, u"ElementType") && !haveRowType) {
-                haveRowType = true;
-                const QStringView name = m_xml.attributes().value(QString(), QStringLiteral("name"));
-                m_rowName = name.isEmpty() ? QStringLiteral("row") : name.toString();
-                while (m_xml.readNextStartElement()) {
-                    if (at(SchemaNs, u"AttributeType")) {
-                        columns.push_back(readAttributeType());
-                        continue;
-                    }
-                    if (at(SchemaNs, u"attribute")) {
-                        ColumnDecl ref;
-                        ref.referenced = m_xml.attributes().value(QString(), QStringLiteral("type")).toString();
-                        columns.push_back(ref);
-                    }
-                    m_xml.skipCurrentElement();
-                }
-            } else if (at(SchemaNs, u"AttributeType")) {
-                ColumnDecl c = readAttributeType();
-                declared.insert(c.xmlName, c);
-            } else {
-                m_xml.skipCurrentElement();
-            }
-        }
-        if (m_xml.hasError())
-            failNotWellFormed();
-        if (!haveRowType)
-            fail(QStringLiteral("the schema has no s:ElementType"));
-        for (ColumnDecl &c : columns) {
-            if (c.referenced.isEmpty())
-                continue;
-            const auto it = declared.constFind(c.referenced);
-            if (it == declared.constEnd())
-                fail(QStringLiteral("s:attribute refers to the undeclared type \"%1\"").arg(c.referenced));
-            c = it.value();
-        }
-        std::stable_sort(columns.begin(), columns.end(), [](const ColumnDecl &a, const ColumnDecl &b) {
-            return (a.number > 0 ? a.number : INT_MAX) < (b.number > 0 ? b.number : INT_MAX);
-        });
-        QVector<FieldDef> defs;
-        for (const ColumnDecl &c : columns) {
-            if (c.xmlName.isEmpty())
-                fail(QStringLiteral("an s:AttributeType without a name"));
-            // The rows could give a value to only one of them.
-            if (m_xmlNames.contains(c.xmlName))
-                fail(QStringLiteral("two columns named \"%1\"").arg(c.xmlName));
-            defs.append(c.fieldDef());
-            m_xmlNames.append(c.xmlName);
-        }
-        m_rs = Recordset::create(defs);
-    }
-
-    // Rows stand alone, in rs:insert or, changed, in rs:update; those of rs:delete
-    // are gone. All become rows in document order.
-    void readData()
-    {
-        while (m_xml.readNextStartElement()) {
-            if (isRow()) {
-                appendRow(readRow(nullptr));
-            } else if (at(RowsetNs, u"insert")) {
-                while (m_xml.readNextStartElement()) {
-                    if (isRow())
-                        appendRow(readRow(nullptr));
-                    else
-                        m_xml.skipCurrentElement();
-                }
-            } else if (at(RowsetNs, u"update")) {
-                readUpdate();
-            } else {
-                // rs:delete and anything unknown
-                m_xml.skipCurrentElement();
-            }
-        }
-    }
-
-    // Each rs:original row, with the attributes of the row after it laid over it.
-    // An original that no changed row follows is a row as it stands; so is a
-    // changed row without an original.
-    void readUpdate()
-    {
-        std::optional<QVector<QVariant>> original;
-        while (m_xml.readNextStartElement()) {
-            if (at(RowsetNs, u"original")) {
-                if (original)
-                    appendRow(*original);
-                original.reset();
-                while (m_xml.readNextStartElement()) {
-                    if (isRow() && !original)
-                        original = readRow(nullptr);
-                    else
-                        m_xml.skipCurrentElement();
-                }
-            } else if (isRow()) {
-                appendRow(readRow(original ? &*original : nullptr));
-                original.reset();
-            } else {
-                m_xml.skipCurrentElement();
-            }
-        }
-        if (original)
-            appendRow(*original);
-    }
-
-    bool isRow() const { return m_xml.name() == m_rowName && m_xml.namespaceUri() == m_rowNamespace; }
-
-    int columnOf(QStringView name)
-    {
-        // Rows list their attributes in one order as a rule: try the next column first.
-        const int n = int(m_xmlNames.size());
-        for (int k = 0; k < n; ++k) {
-            const int c = (m_hint + k) % n;
-            if (m_xmlNames[c] == name) {
-                m_hint = (c + 1) % n;
-                return c;
-            }
-        }
-        return -1;
-    }
-
-    // The values of the row element at the reader, over those of base (all Null
-    // without one); rs:forcenull names the columns of base made Null.
-    QVector<QVariant> readRow(const QVector<QVariant> *base)
-    {
-        QVector<QVariant> row = base ? *base : QVector<QVariant>(m_xmlNames.size());
-        if (!m_xmlNames.isEmpty()) {
-            m_hint = 0;
-            const QXmlStreamAttributes attributes = m_xml.attributes();
-            if (base)
-                forceNull(attributes, row);
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (!a.namespaceUri().isEmpty())
-                    continue;
-                const int c = columnOf(a.name());
-                if (c < 0)
-                    continue;
-                bool ok = false;
-                const FieldDef &def = m_rs->field(c);
-                row[c] = FieldValue::fromText(a.value(), def.type, &ok);
-                if (!ok)
-                    fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(a.value().toString(), def.name));
-            }
-        }
-        m_xml.skipCurrentElement();
-        return row;
-    }
-
-    // Only a changed row can make a value Null; one given beside it still counts.
-    void forceNull(const QXmlStreamAttributes &attributes, QVector<QVariant> &row) const
-    {
-        for (const QXmlStreamAttribute &a : attributes) {
-            if (a.name() != u"forcenull" || !inNamespace(a.namespaceUri(), RowsetNs))
-                continue;
-            for (const QStringView name : a.value().split(u' ', Qt::SkipEmptyParts)) {
-                const int c = m_xmlNames.indexOf(name);
-                if (c >= 0)
-                    row[c] = QVariant();
-            }
-        }
-    }
-
-    void appendRow(const QVector<QVariant> &row) { m_rs->appendRow(row); }
 
     // A raw control character is what ADO itself writes into values now and then;
     // the parser's own words for it do not show what is wrong.
@@ -370,19 +238,291 @@ private:
             ? scan(std::get<QStringView>(m_input), [](QStringView t, qsizetype i) { return uint(t[i].unicode()); })
             : scan(std::get<QByteArrayView>(m_input), [](QByteArrayView t, qsizetype i) { return uint(uchar(t[i])); });
         if (!control)
-            fail(m_xml.errorString());
+            fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
         throw EDatabaseError(QStringLiteral("ADO XML, line %1: the control character U+%2 cannot stand in XML")
                                  .arg(control->first)
                                  .arg(control->second, 4, 16, QLatin1Char('0')));
     }
 
-    QXmlStreamReader m_xml;
+    static void XMLCALL onStart(void *self, const XML_Char *name, const XML_Char **attributes)
+    {
+        static_cast<Reader *>(self)->guarded([&](Reader &r) { r.start(name, attributes); });
+    }
+
+    static void XMLCALL onEnd(void *self, const XML_Char *)
+    {
+        static_cast<Reader *>(self)->guarded([](Reader &r) { r.end(); });
+    }
+
+    template <typename Handle>
+    void guarded(Handle handle)
+    {
+        if (m_refusal)
+            return;
+        try {
+            handle(*this);
+        } catch (...) {
+            m_refusal = std::current_exception();
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    static std::vector<Attribute> attributesOf(const XML_Char **attributes)
+    {
+        std::vector<Attribute> out;
+        for (; *attributes; attributes += 2) {
+            const auto [uri, local] = splitName(attributes[0]);
+            out.push_back({uri, local, attributes[1]});
+        }
+        return out;
+    }
+
+    static QString valueOf(const std::vector<Attribute> &attributes, QByteArrayView local)
+    {
+        for (const Attribute &a : attributes)
+            if (a.uri.isEmpty() && a.local == local)
+                return QString::fromUtf8(a.value);
+        return QString();
+    }
+
+    void start(const XML_Char *name, const XML_Char **attributes)
+    {
+        const auto [uri, local] = splitName(name);
+        const auto is = [&](const QByteArray &ns, const char *wanted) { return local == wanted && sameUri(uri, ns); };
+        const Kind parent = m_stack.empty() ? Kind::Skipped : m_stack.back();
+        Kind kind = Kind::Skipped;
+        if (!m_seenRoot) {
+            m_seenRoot = true;
+            kind = Kind::Root;
+        } else if (parent == Kind::Root) {
+            if (is(m_schemaNs, "Schema")) {
+                const QString id = valueOf(attributesOf(attributes), "id");
+                m_rowNamespace = '#' + (id.isEmpty() ? DefaultSchemaId : id).toUtf8();
+                m_haveRowType = false;
+                m_declared.clear();
+                m_columns.clear();
+                kind = Kind::Schema;
+            } else if (is(m_rowsetNs, "data")) {
+                if (!m_rs)
+                    fail(QStringLiteral("rs:data before the schema"));
+                kind = Kind::Data;
+            }
+        } else if (parent == Kind::Schema) {
+            if (is(m_schemaNs, "ElementType") && !m_haveRowType) {
+                m_haveRowType = true;
+                const QString row = valueOf(attributesOf(attributes), "name");
+                m_rowName = row.isEmpty() ? QByteArray("row") : row.toUtf8();
+                kind = Kind::RowType;
+            } else if (is(m_schemaNs, "AttributeType")) {
+                m_column = ColumnDecl();
+                m_column.take(attributesOf(attributes));
+                m_columnInRowType = false;
+                kind = Kind::Column;
+            }
+        } else if (parent == Kind::RowType) {
+            if (is(m_schemaNs, "AttributeType")) {
+                m_column = ColumnDecl();
+                m_column.take(attributesOf(attributes));
+                m_columnInRowType = true;
+                kind = Kind::Column;
+            } else if (is(m_schemaNs, "attribute")) {
+                ColumnDecl reference;
+                reference.referenced = valueOf(attributesOf(attributes), "type");
+                m_columns.push_back(reference);
+            }
+        } else if (parent == Kind::Column) {
+            if (is(m_schemaNs, "datatype"))
+                m_column.take(attributesOf(attributes));
+        } else if (parent == Kind::Data || parent == Kind::Insert) {
+            if (isRow(uri, local))
+                readRow(attributes);
+            else if (parent == Kind::Data && is(m_rowsetNs, "insert"))
+                kind = Kind::Insert;
+            else if (parent == Kind::Data && is(m_rowsetNs, "update"))
+                kind = Kind::Update;
+        } else if (parent == Kind::Update) {
+            // Each rs:original row, with the attributes of the row after it laid
+            // over it. An original that no changed row follows is a row as it
+            // stands; so is a changed row without an original.
+            if (is(m_rowsetNs, "original")) {
+                appendOriginal();
+                kind = Kind::Original;
+            } else if (isRow(uri, local)) {
+                m_rs->appendRow(readValues(attributes, m_original ? &*m_original : nullptr));
+                m_original.reset();
+            }
+        } else if (parent == Kind::Original) {
+            if (isRow(uri, local) && !m_original)
+                m_original = readValues(attributes, nullptr);
+        }
+        m_stack.push_back(kind);
+    }
+
+    void end()
+    {
+        const Kind kind = m_stack.back();
+        m_stack.pop_back();
+        if (kind == Kind::Column) {
+            if (m_columnInRowType)
+                m_columns.push_back(m_column);
+            else
+                m_declared.insert(m_column.xmlName, m_column);
+        } else if (kind == Kind::Schema) {
+            createRecordset();
+        } else if (kind == Kind::Update) {
+            appendOriginal();
+        }
+    }
+
+    void appendOriginal()
+    {
+        if (m_original)
+            m_rs->appendRow(*m_original);
+        m_original.reset();
+    }
+
+    void createRecordset()
+    {
+        if (!m_haveRowType)
+            fail(QStringLiteral("the schema has no s:ElementType"));
+        for (ColumnDecl &c : m_columns) {
+            if (c.referenced.isEmpty())
+                continue;
+            const auto it = m_declared.constFind(c.referenced);
+            if (it == m_declared.constEnd())
+                fail(QStringLiteral("s:attribute refers to the undeclared type \"%1\"").arg(c.referenced));
+            c = it.value();
+        }
+        std::stable_sort(m_columns.begin(), m_columns.end(), [](const ColumnDecl &a, const ColumnDecl &b) {
+            return (a.number > 0 ? a.number : INT_MAX) < (b.number > 0 ? b.number : INT_MAX);
+        });
+        QVector<FieldDef> defs;
+        m_xmlNames.clear();
+        for (const ColumnDecl &c : m_columns) {
+            if (c.xmlName.isEmpty())
+                fail(QStringLiteral("an s:AttributeType without a name"));
+            const QByteArray xmlName = c.xmlName.toUtf8();
+            // The rows could give a value to only one of them.
+            if (m_xmlNames.contains(xmlName))
+                fail(QStringLiteral("two columns named \"%1\"").arg(c.xmlName));
+            defs.append(c.fieldDef());
+            m_xmlNames.append(xmlName);
+        }
+        m_rs = Recordset::create(defs);
+        m_texts.assign(size_t(defs.size()), QStringView());
+        m_spans.assign(size_t(defs.size()), {-1, 0});
+    }
+
+    bool isRow(QByteArrayView uri, QByteArrayView local) const { return local == m_rowName && uri == m_rowNamespace; }
+
+    int columnOf(QByteArrayView name)
+    {
+        // Rows list their attributes in one order as a rule: try the next column first.
+        const int n = int(m_xmlNames.size());
+        for (int k = 0; k < n; ++k) {
+            const int c = (m_hint + k) % n;
+            if (m_xmlNames[c] == name) {
+                m_hint = (c + 1) % n;
+                return c;
+            }
+        }
+        return -1;
+    }
+
+    // The texts of the row's attributes by column, null where absent: decoded
+    // into one buffer, views into it valid until the next row.
+    void readTexts(const XML_Char **attributes)
+    {
+        std::fill(m_spans.begin(), m_spans.end(), std::pair<qsizetype, qsizetype>(-1, 0));
+        m_buffer.clear();
+        m_hint = 0;
+        for (const XML_Char **a = attributes; *a; a += 2) {
+            const auto [uri, local] = splitName(a[0]);
+            const int c = uri.isEmpty() && !m_xmlNames.isEmpty() ? columnOf(local) : -1;
+            if (c < 0)
+                continue;
+            const QByteArrayView value(a[1]);
+            const qsizetype begin = m_buffer.size();
+            m_buffer.resize(begin + value.size());  // UTF-8 never takes fewer bytes than UTF-16 units
+            const QChar *end = m_decoder.appendToBuffer(m_buffer.data() + begin, value);
+            m_buffer.resize(end - m_buffer.data());
+            m_spans[size_t(c)] = {begin, m_buffer.size() - begin};
+        }
+        for (size_t c = 0; c < m_spans.size(); ++c) {
+            const auto [begin, length] = m_spans[c];
+            // An empty value is an empty text, not Null: a view that is not null.
+            m_texts[c] = begin < 0 ? QStringView() : QStringView(m_buffer.data() + begin, length);
+            if (begin >= 0 && length == 0)
+                m_texts[c] = QStringView(u"");
+        }
+    }
+
+    // A row that stands alone goes from its texts straight into the columns.
+    void readRow(const XML_Char **attributes)
+    {
+        readTexts(attributes);
+        try {
+            m_rs->appendTextRow(m_texts.data());
+        } catch (const EDatabaseError &e) {
+            fail(e.message());
+        }
+    }
+
+    // The values of the row over those of base (all Null without one);
+    // rs:forcenull names the columns of base made Null, a value given beside it
+    // still counts.
+    QVector<QVariant> readValues(const XML_Char **attributes, const QVector<QVariant> *base)
+    {
+        QVector<QVariant> row = base ? *base : QVector<QVariant>(m_xmlNames.size());
+        if (base) {
+            for (const XML_Char **a = attributes; *a; a += 2) {
+                const auto [uri, local] = splitName(a[0]);
+                if (local != "forcenull" || !sameUri(uri, m_rowsetNs))
+                    continue;
+                for (const QByteArrayView name : QByteArrayView(a[1]).toByteArray().split(' ')) {
+                    const int c = int(m_xmlNames.indexOf(name.toByteArray()));
+                    if (c >= 0)
+                        row[c] = QVariant();
+                }
+            }
+        }
+        readTexts(attributes);
+        for (int c = 0; c < row.size(); ++c) {
+            if (m_texts[size_t(c)].isNull())
+                continue;
+            bool ok = false;
+            const FieldDef &def = m_rs->field(c);
+            row[c] = FieldValue::fromText(m_texts[size_t(c)], def.type, &ok);
+            if (!ok)
+                fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(m_texts[size_t(c)].toString(), def.name));
+        }
+        return row;
+    }
+
     std::variant<QStringView, QByteArrayView> m_input;
+    XML_Parser m_parser = nullptr;
+    std::exception_ptr m_refusal;
+    const QByteArray m_schemaNs = SchemaNs.toUtf8();
+    const QByteArray m_rowsetNs = RowsetNs.toUtf8();
+    std::vector<Kind> m_stack;
+    bool m_seenRoot = false;
+    // The schema as it is read
+    bool m_haveRowType = false;
+    QHash<QString, ColumnDecl> m_declared;
+    std::vector<ColumnDecl> m_columns;
+    ColumnDecl m_column;
+    bool m_columnInRowType = false;
+    // The rows
     RecordsetPtr m_rs;
-    QStringList m_xmlNames;
-    QString m_rowName;
-    QString m_rowNamespace;
+    QByteArrayList m_xmlNames;
+    QByteArray m_rowName;
+    QByteArray m_rowNamespace;
     int m_hint = 0;
+    std::optional<QVector<QVariant>> m_original;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    std::vector<QChar> m_buffer;
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans;
+    std::vector<QStringView> m_texts;
 };
 
 bool isXmlName(const QString &name)
@@ -478,12 +618,52 @@ RecordsetPtr read(const QByteArray &utf8Xml)
     return Reader(utf8Xml).read();
 }
 
-QString write(const Recordset &rs)
+namespace {
+
+// Attribute values by hand: QXmlStreamWriter spent a fifth of a 100,000-row
+// answer on them. What XML 1.0 cannot carry is left out; line breaks and tabs
+// become references, so that attribute-value normalisation keeps them.
+void appendEscaped(QString &out, QStringView value)
 {
-    const QVector<FieldDef> &fields = rs.fields();
+    const auto plain = [](char16_t c) {
+        return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != 0xFFFE && c != 0xFFFF;
+    };
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (plain(c))
+            continue;
+        out.append(value.mid(run, i - run));
+        run = i + 1;
+        switch (c) {
+        case u'&': out.append(u"&amp;"); break;
+        case u'<': out.append(u"&lt;"); break;
+        case u'>': out.append(u"&gt;"); break;
+        case u'"': out.append(u"&quot;"); break;
+        case u'\t': out.append(u"&#9;"); break;
+        case u'\n': out.append(u"&#10;"); break;
+        case u'\r': out.append(u"&#13;"); break;
+        default: break;  // not an XML character
+        }
+    }
+    out.append(value.mid(run));
+}
+
+void appendInteger(QString &out, qlonglong value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
+}  // namespace
+
+Writer::Writer(const QVector<FieldDef> &fields) : m_fields(fields)
+{
     const QStringList names = xmlNames(fields);
-    QString out;
-    QXmlStreamWriter w(&out);
+    for (const QString &name : names)
+        m_attributes.append(QLatin1Char(' ') + name + QLatin1String("=\""));
+    QXmlStreamWriter w(&m_out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
     w.writeStartElement(QStringLiteral("xml"));
@@ -529,20 +709,63 @@ QString write(const Recordset &rs)
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
     w.writeEndElement();  // ElementType
     w.writeEndElement();  // Schema
-
     w.writeStartElement(RowsetNs, QStringLiteral("data"));
+    w.writeCharacters(QString());  // closes the start tag: the rows follow by hand
+}
+
+Writer::~Writer() = default;
+
+void Writer::writeRow(const QVariant *values)
+{
+    const qsizetype start = m_out.size();
+    m_out.append(u"\n  <z:row");
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QVariant &value = values[i];
+        if (!value.isValid())
+            continue;
+        const TFieldType type = m_fields[i].type;
+        bool ok = false;
+        const QVariant v = FieldValue::convert(value, type, &ok);
+        if (!ok) {
+            m_out.truncate(start);  // a refused row leaves nothing behind
+            throw EDatabaseError(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.toString(), m_fields[i].name));
+        }
+        m_out.append(m_attributes[i]);
+        switch (v.typeId()) {
+        case QMetaType::QString: appendEscaped(m_out, *static_cast<const QString *>(v.constData())); break;
+        case QMetaType::Int: appendInteger(m_out, *static_cast<const int *>(v.constData())); break;
+        case QMetaType::LongLong: appendInteger(m_out, *static_cast<const qlonglong *>(v.constData())); break;
+        default: appendEscaped(m_out, valueText(v, type)); break;
+        }
+        m_out.append(u'"');
+    }
+    m_out.append(u"/>");
+}
+
+void Writer::writeRow(std::initializer_list<QVariant> values)
+{
+    if (qsizetype(values.size()) != m_fields.size())
+        throw EDatabaseError(QStringLiteral("A row of %1 values for %2 fields").arg(values.size()).arg(m_fields.size()));
+    writeRow(values.begin());
+}
+
+QString Writer::finish()
+{
+    m_out.append(u"\n </rs:data>\n</xml>\n");
+    return std::move(m_out);
+}
+
+QString write(const Recordset &rs)
+{
+    Writer writer(rs.fields());
+    QVector<QVariant> row(rs.fieldCount());
     const int count = rs.RecordCount();
     for (int position = 0; position < count; ++position) {
-        w.writeEmptyElement(u'#' + DefaultSchemaId, QStringLiteral("row"));
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = rs.valueAt(position, i);
-            if (v.isValid())
-                w.writeAttribute(names[i], valueText(v, fields[i].type));
-        }
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = rs.valueAt(position, i);
+        writer.writeRow(row.constData());
     }
-    w.writeEndElement();  // data
-    w.writeEndElement();  // xml
-    return out;
+    return writer.finish();
 }
 
 }  // namespace AdoXml

@@ -4,6 +4,8 @@
 #include "platform_data_export.h"
 
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 
 // ADO's persisted XML (rowset schema, see ADO_NOTES): reading and writing.
 namespace AdoXml {
@@ -14,7 +16,7 @@ namespace AdoXml {
 // are left out. Throws EDatabaseError with a readable message on malformed XML
 // (raw control characters in a value included: XML cannot carry them, and no
 // guess at what they stood for is better than a refusal) or a schema it cannot
-// read. Streams with QXmlStreamReader: 100,000 rows well under a second.
+// read. Streams (expat): 100,000 rows in about a tenth of a second.
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QString &xml);
 PLATFORM_DATA_EXPORT RecordsetPtr read(const QByteArray &utf8Xml);
 
@@ -28,5 +30,28 @@ PLATFORM_DATA_EXPORT RecordsetPtr read(const QByteArray &utf8Xml);
 // XML 1.0 cannot carry (all below U+0020 but tab, line feed and carriage return)
 // are left out of texts.
 PLATFORM_DATA_EXPORT QString write(const Recordset &rs);
+
+// Writes a document row by row, so that a long answer need not become a
+// recordset first: the schema of `fields` at once, then each row as it comes.
+// Values are converted as Recordset::appendRow converts them; one that does not
+// convert throws EDatabaseError and nothing of its row is written. The text is
+// that of write() over a recordset holding the same rows.
+class PLATFORM_DATA_EXPORT Writer {
+public:
+    explicit Writer(const QVector<FieldDef> &fields);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    void writeRow(const QVariant *values);  // one value per field
+    void writeRow(std::initializer_list<QVariant> values);  // throws unless one per field
+    // The whole text; the writer is done with it.
+    QString finish();
+
+private:
+    QVector<FieldDef> m_fields;
+    QStringList m_attributes;  // ' name="' of each field
+    QString m_out;
+};
 
 }  // namespace AdoXml

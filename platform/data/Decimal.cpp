@@ -129,7 +129,7 @@ std::optional<Decimal> Decimal::fromText(QStringView text, std::optional<int> ro
         --end;
         --kept;
     }
-    // more decimals than the units hold: 10^scale itself would not fit
+    // So many digits, or a fraction so fine that 10^scale itself no longer fits.
     if (end - first > MaxDigits || kept > MaxDigits)
         return std::nullopt;
     Units units = 0;

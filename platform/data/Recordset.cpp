@@ -1,26 +1,54 @@
 #include "platform/data/Recordset.h"
 
+#include "platform/data/Column.h"
 #include "platform/data/EDatabaseError.h"
+#include "platform/data/EqualityIndex.h"
 #include "platform/data/FieldValue.h"
 #include "platform/data/RecordsetFilter.h"
 #include "platform/data/RecordsetSort.h"
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 // The rows every clone shares. Deleting marks a row; its values stay, so the row
 // ids of the others (the bookmarks) never change.
 struct Recordset::Storage {
     QVector<FieldDef> fields;
     QHash<QString, int> byName;  // case-folded name -> column
-    std::vector<QVariant> cells;  // row-major, fields.size() values a row
+    std::vector<Column> columns;
     std::vector<char> deleted;
     int rowCount = 0;
+    int deletedRows = 0;
     quint64 deletions = 0;  // grows with every deletion, so views see they must drop rows
 
     int fieldIndex(const QString &name) const { return byName.value(name.toCaseFolded(), -1); }
-    const QVariant *row(int id) const { return cells.data() + size_t(id) * size_t(fields.size()); }
     bool alive(qint64 id) const { return id >= 0 && id < rowCount && !deleted[size_t(id)]; }
+
+    // Takes back what a refused row appended.
+    void dropPartialRow()
+    {
+        for (Column &c : columns)
+            c.truncate(rowCount);
+    }
+
+    void rowAppended()
+    {
+        deleted.push_back(0);
+        ++rowCount;
+    }
+
+    // Built on the first equality filter on the field; rows appended since are
+    // taken in on the next, deleted ones skipped where the index is used.
+    const EqualityIndex &index(int field) const
+    {
+        std::unique_ptr<EqualityIndex> &index = indexes[size_t(field)];
+        if (!index)
+            index = std::make_unique<EqualityIndex>();
+        index->catchUp(columns[size_t(field)]);
+        return *index;
+    }
+    mutable std::vector<std::unique_ptr<EqualityIndex>> indexes;
 };
 
 // One recordset's visible rows: the row ids that pass its filter, in its sort
@@ -34,15 +62,29 @@ struct Recordset::View {
     RecordsetFilter filter;
     QString sortText;
     RecordsetSort sort;
+    // Every row in load order, while there is no filter, no sort and no deleted
+    // row: `order` is not kept then, so that clearing a filter, as the import
+    // does for each of its rows, or a clone costs nothing per row.
+    bool identity = false;
     std::vector<int> order;
-    int pos = -1;  // -1 BOF, order.size() EOF; -1 whenever empty
+    int pos = -1;  // -1 BOF, count() EOF; -1 whenever empty
     int seenRows = 0;
     quint64 seenDeletions = 0;
     bool sorted = true;
     std::vector<int> positions;  // row id -> position, built on demand
     bool positionsValid = false;
 
-    int count() const { return int(order.size()); }
+    int count() const { return identity ? seenRows : int(order.size()); }
+    int idAt(int position) const { return identity ? position : order[size_t(position)]; }
+
+    void materialize()
+    {
+        if (!identity)
+            return;
+        order.resize(size_t(seenRows));
+        std::iota(order.begin(), order.end(), 0);
+        identity = false;
+    }
     bool onRow() const { return pos >= 0 && pos < count(); }
     bool atEof() const { return count() > 0 && pos >= count(); }
 
@@ -56,29 +98,49 @@ struct Recordset::View {
             applySort();
     }
 
+    void takeIfVisible(int id)
+    {
+        if (!storage.deleted[size_t(id)] && filter.matches(storage.columns, id))
+            order.push_back(id);
+    }
+
     void rebuild()
     {
         order.clear();
-        for (int id = 0; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.row(id)))
-                order.push_back(id);
-        }
         seenRows = storage.rowCount;
         seenDeletions = storage.deletions;
+        positionsValid = false;
+        identity = filter.isEmpty() && sort.isEmpty() && storage.deletedRows == 0;
+        if (identity) {
+            order.shrink_to_fit();
+            sorted = true;
+            return;
+        }
+        const auto candidates = filter.candidates([this](int field) -> const EqualityIndex & { return storage.index(field); });
+        if (candidates) {
+            for (int id : *candidates)
+                takeIfVisible(id);
+        } else {
+            for (int id = 0; id < storage.rowCount; ++id)
+                takeIfVisible(id);
+        }
         applySort();
     }
 
-    void moveToFirst() { pos = order.empty() ? -1 : 0; }
+    void moveToFirst() { pos = count() == 0 ? -1 : 0; }
 
     // Keeps the current row current.
     void applySort()
     {
+        if (identity && sort.isEmpty())
+            return;
+        materialize();
         const int current = onRow() ? order[size_t(pos)] : -1;
         if (sort.isEmpty()) {
             if (!std::is_sorted(order.begin(), order.end()))
                 std::sort(order.begin(), order.end());
         } else {
-            sort.sort(order, storage.cells.data(), int(storage.fields.size()), storage.rowCount);
+            sort.sort(order, storage.columns, storage.rowCount);
         }
         sorted = true;
         positionsValid = false;
@@ -89,9 +151,9 @@ struct Recordset::View {
     void takeNewRows()
     {
         const bool wasAtEof = atEof();
-        for (int id = seenRows; id < storage.rowCount; ++id) {
-            if (!storage.deleted[size_t(id)] && filter.matches(storage.row(id)))
-                order.push_back(id);
+        if (!identity) {
+            for (int id = seenRows; id < storage.rowCount; ++id)
+                takeIfVisible(id);
         }
         seenRows = storage.rowCount;
         positionsValid = false;
@@ -105,6 +167,7 @@ struct Recordset::View {
     // to the previous one when it was the last.
     void dropDeleted()
     {
+        materialize();
         const bool wasAtEof = atEof();
         const int current = onRow() ? order[size_t(pos)] : -1;
         int newPos = -1;
@@ -131,6 +194,8 @@ struct Recordset::View {
     {
         if (!storage.alive(id))
             return -1;
+        if (identity)
+            return id < seenRows ? int(id) : -1;
         if (!positionsValid) {
             positions.assign(size_t(storage.rowCount), -1);
             for (int i = 0; i < count(); ++i)
@@ -168,7 +233,9 @@ RecordsetPtr Recordset::create(const QVector<FieldDef> &fields)
         if (storage->byName.contains(key))
             fail(QStringLiteral("Duplicate field name \"%1\"").arg(fields[i].name));
         storage->byName.insert(key, i);
+        storage->columns.emplace_back(fields[i].type);
     }
+    storage->indexes.resize(size_t(fields.size()));
     return RecordsetPtr(new Recordset(std::move(storage), false));
 }
 
@@ -180,23 +247,34 @@ void Recordset::appendRow(const QVector<QVariant> &values)
     const int n = int(s.fields.size());
     if (values.size() > n)
         fail(QStringLiteral("A row of %1 values for %2 fields").arg(values.size()).arg(n));
-    const size_t start = s.cells.size();
     for (int i = 0; i < n; ++i) {
         if (i >= values.size()) {
-            s.cells.emplace_back();
+            s.columns[size_t(i)].append(QVariant());
             continue;
         }
         bool ok = false;
-        QVariant v = FieldValue::convert(values[i], s.fields[i].type, &ok);
+        const QVariant v = FieldValue::convert(values[i], s.fields[i].type, &ok);
         if (!ok) {
-            s.cells.resize(start);
-            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"")
-                     .arg(values[i].toString(), s.fields[i].name));
+            s.dropPartialRow();
+            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(values[i].toString(), s.fields[i].name));
         }
-        s.cells.push_back(std::move(v));
+        s.columns[size_t(i)].append(v);
     }
-    s.deleted.push_back(0);
-    ++s.rowCount;
+    s.rowAppended();
+}
+
+void Recordset::appendTextRow(const QStringView *values)
+{
+    if (m_readOnly)
+        fail(QStringLiteral("The recordset is read-only"));
+    Storage &s = *m_storage;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (!s.columns[i].appendText(values[i])) {
+            s.dropPartialRow();
+            fail(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(values[i].toString(), s.fields[int(i)].name));
+        }
+    }
+    s.rowAppended();
 }
 
 int Recordset::fieldCount() const
@@ -231,7 +309,7 @@ QVariant Recordset::valueAt(int position, int fieldIndex) const
 {
     const TBookmark row = bookmarkAt(position);
     field(fieldIndex);
-    return m_storage->row(int(row))[fieldIndex];
+    return m_storage->columns[size_t(fieldIndex)].value(int(row));
 }
 
 TBookmark Recordset::bookmarkAt(int position) const
@@ -239,7 +317,7 @@ TBookmark Recordset::bookmarkAt(int position) const
     m_view->sync();
     if (position < 0 || position >= m_view->count())
         fail(QStringLiteral("Row position %1 out of range").arg(position));
-    return m_view->order[size_t(position)];
+    return m_view->idAt(position);
 }
 
 int Recordset::positionOf(TBookmark bookmark) const
@@ -304,7 +382,7 @@ QVariant Recordset::value(int fieldIndex) const
 {
     const TBookmark row = Bookmark();
     field(fieldIndex);
-    return m_storage->row(int(row))[fieldIndex];
+    return m_storage->columns[size_t(fieldIndex)].value(int(row));
 }
 
 QVariant Recordset::value(const QString &fieldName) const
@@ -320,7 +398,7 @@ TBookmark Recordset::Bookmark() const
     m_view->sync();
     if (!m_view->onRow())
         fail(QStringLiteral("No current record (BOF or EOF)"));
-    return m_view->order[size_t(m_view->pos)];
+    return m_view->idAt(m_view->pos);
 }
 
 void Recordset::setBookmark(TBookmark bookmark)
@@ -370,8 +448,10 @@ void Recordset::Delete()
     const TBookmark row = Bookmark();  // syncs; throws on BOF/EOF
     Storage &s = *m_storage;
     s.deleted[size_t(row)] = 1;
+    ++s.deletedRows;
     ++s.deletions;
     View &v = *m_view;
+    v.materialize();
     v.order.erase(v.order.begin() + v.pos);
     v.seenDeletions = s.deletions;
     v.positionsValid = false;
@@ -389,6 +469,7 @@ void Recordset::DeleteRows(const QVector<TBookmark> &rows)
     for (TBookmark row : rows) {
         if (s.alive(row)) {
             s.deleted[size_t(row)] = 1;
+            ++s.deletedRows;
             any = true;
         }
     }

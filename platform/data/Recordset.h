@@ -20,8 +20,9 @@ constexpr TBookmark InvalidBookmark = -1;
 enum class TLockType { Unspecified = -1, ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 
 // ADO-like recordset: a view (Filter, Sort, cursor) over row storage that its
-// clones share. Filters and sorts are index vectors over the shared rows; rows are
-// never copied. A deletion is seen by every clone. Not thread-safe: UI thread only.
+// clones share. The storage keeps each column in compact storage of its type;
+// filters and sorts are index vectors over the shared rows; rows are never
+// copied. A deletion is seen by every clone. Not thread-safe: UI thread only.
 //
 // Cursor (ADO): BOF is before the first visible row, EOF after the last; both when
 // empty. AbsolutePosition is the 1-based position of the current row among the
@@ -41,6 +42,9 @@ public:
     // read-only recordset throw EDatabaseError and nothing is appended. The new row
     // is visible, in every clone, when it passes that clone's Filter; no cursor moves.
     void appendRow(const QVector<QVariant> &values);
+    // The same from the texts of the values, one per field (a null view is Null),
+    // read as the XML reader reads them: no variant made on the way.
+    void appendTextRow(const QStringView *values);
 
     // Columns
     int fieldCount() const;

@@ -3,6 +3,7 @@
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/ExpressionLexer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Token = ExpressionToken;
@@ -199,14 +200,14 @@ RecordsetFilter RecordsetFilter::parse(const QString &text, const QVector<FieldD
     return filter;
 }
 
-bool RecordsetFilter::Clause::matches(const QVariant &value) const
+bool RecordsetFilter::Clause::matches(const Column &column, int row) const
 {
-    if (!value.isValid())
+    if (column.isNull(row))
         return false;  // Null matches no comparison, "<>" included
     if (op == Op::Like) {
         const QString &pattern = *static_cast<const QString *>(literal.constData());
-        const QString text = domain == FieldValue::Domain::Text
-            ? *static_cast<const QString *>(value.constData()) : FieldValue::text(value, type);
+        const QString shown = domain == FieldValue::Domain::Text ? QString() : FieldValue::text(column.value(row), type);
+        const QStringView text = domain == FieldValue::Domain::Text ? column.text(row) : QStringView(shown);
         switch (wildcard) {
         case Wildcard::None: return text.compare(pattern, Qt::CaseInsensitive) == 0;
         case Wildcard::AtEnd: return text.startsWith(pattern, Qt::CaseInsensitive);
@@ -214,7 +215,7 @@ bool RecordsetFilter::Clause::matches(const QVariant &value) const
         }
         return false;
     }
-    const int c = FieldValue::compare(value, literal, domain);
+    const int c = column.compare(row, literal, domain);
     switch (op) {
     case Op::Equal: return c == 0;
     case Op::NotEqual: return c != 0;
@@ -227,14 +228,14 @@ bool RecordsetFilter::Clause::matches(const QVariant &value) const
     return false;
 }
 
-bool RecordsetFilter::matches(const QVariant *row) const
+bool RecordsetFilter::matches(const std::vector<Column> &columns, int row) const
 {
     if (m_groups.empty())
         return true;
     for (const auto &group : m_groups) {
         bool all = true;
         for (const Clause &clause : group) {
-            if (!clause.matches(row[clause.field])) {
+            if (!clause.matches(columns[size_t(clause.field)], row)) {
                 all = false;
                 break;
             }
@@ -243,4 +244,35 @@ bool RecordsetFilter::matches(const QVariant *row) const
             return true;
     }
     return false;
+}
+
+std::optional<std::vector<int>> RecordsetFilter::candidates(const IndexOf &indexOf) const
+{
+    if (m_groups.empty())
+        return std::nullopt;
+    std::vector<int> rows;
+    for (const auto &group : m_groups) {
+        // The equality with the fewest rows. A fraction compared with an integer
+        // field compares in another domain than the field's keys: such a clause
+        // is no key.
+        const Clause *key = nullptr;
+        int fewest = 0;
+        for (const Clause &c : group) {
+            if (c.op != Op::Equal || c.domain != FieldValue::domainOf(c.type) || !EqualityIndex::covers(c.domain))
+                continue;
+            const int n = indexOf(c.field).count(c.literal, c.type);
+            if (!key || n < fewest) {
+                key = &c;
+                fewest = n;
+            }
+        }
+        if (!key)
+            return std::nullopt;
+        indexOf(key->field).forEach(key->literal, key->type, [&rows](int row) { rows.push_back(row); });
+    }
+    if (m_groups.size() > 1) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    return rows;
 }

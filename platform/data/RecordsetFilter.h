@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/Column.h"
+#include "platform/data/EqualityIndex.h"
 #include "platform/data/FieldDef.h"
 #include "platform/data/FieldValue.h"
 
@@ -7,11 +9,12 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A compiled Filter text: an OR of AND groups of "field op literal" clauses, the
-// literal already converted to the field's type. Rows are read as an array of
-// the row's values in column order.
+// literal already converted to the field's type. Rows are read from the
+// recordset's columns by row id.
 class RecordsetFilter {
 public:
     using FieldLookup = std::function<int(const QString &name)>;
@@ -22,7 +25,12 @@ public:
                                  const FieldLookup &lookup);
 
     bool isEmpty() const { return m_groups.empty(); }
-    bool matches(const QVariant *row) const;
+    bool matches(const std::vector<Column> &columns, int row) const;
+
+    // The rows that may match, ascending and each once, when every OR group holds
+    // an equality an index answers; none when only a scan of every row tells.
+    using IndexOf = std::function<const EqualityIndex &(int field)>;
+    std::optional<std::vector<int>> candidates(const IndexOf &indexOf) const;
 
     enum class Op { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like };
     enum class Wildcard { None, AtEnd, AtBothEnds };
@@ -33,7 +41,7 @@ public:
         Op op = Op::Equal;
         QVariant literal;
         Wildcard wildcard = Wildcard::None;  // LIKE: the literal is the text between the wildcards
-        bool matches(const QVariant &value) const;
+        bool matches(const Column &column, int row) const;
     };
 
 private:

@@ -41,10 +41,10 @@ RecordsetSort RecordsetSort::parse(const QString &text, const QVector<FieldDef> 
     return sort;
 }
 
-void RecordsetSort::sort(std::vector<int> &rows, const QVariant *cells, int fieldCount, int rowCount) const
+void RecordsetSort::sort(std::vector<int> &rows, const std::vector<Column> &columns, int rowCount) const
 {
     // Text keys are case-folded once per row into a table of their own, so that
-    // comparisons neither fold nor touch the rows: both dominate a sort otherwise.
+    // comparisons do not fold again and again: that dominates a sort otherwise.
     struct TextKey {
         std::vector<QString> folded;
         std::vector<char> present;
@@ -53,12 +53,12 @@ void RecordsetSort::sort(std::vector<int> &rows, const QVariant *cells, int fiel
     for (size_t k = 0; k < m_keys.size(); ++k) {
         if (m_keys[k].domain != FieldValue::Domain::Text)
             continue;
+        const Column &column = columns[size_t(m_keys[k].field)];
         text[k].folded.resize(size_t(rowCount));
         text[k].present.resize(size_t(rowCount));
         for (int row : rows) {
-            const QVariant &v = cells[size_t(row) * size_t(fieldCount) + size_t(m_keys[k].field)];
-            if (v.isValid()) {
-                text[k].folded[size_t(row)] = v.toString().toCaseFolded();
+            if (!column.isNull(row)) {
+                text[k].folded[size_t(row)] = column.text(row).toString().toCaseFolded();
                 text[k].present[size_t(row)] = 1;
             }
         }
@@ -72,10 +72,9 @@ void RecordsetSort::sort(std::vector<int> &rows, const QVariant *cells, int fiel
                 const bool x = t.present[size_t(a)], y = t.present[size_t(b)];
                 c = x && y ? t.folded[size_t(a)].compare(t.folded[size_t(b)]) : int(x) - int(y);
             } else {
-                const QVariant &x = cells[size_t(a) * size_t(fieldCount) + size_t(key.field)];
-                const QVariant &y = cells[size_t(b) * size_t(fieldCount) + size_t(key.field)];
-                c = x.isValid() && y.isValid() ? FieldValue::compare(x, y, key.domain)
-                                               : int(x.isValid()) - int(y.isValid());  // Null lowest
+                const Column &column = columns[size_t(key.field)];
+                const bool x = !column.isNull(a), y = !column.isNull(b);
+                c = x && y ? column.compare(a, b) : int(x) - int(y);  // Null lowest
             }
             if (c != 0)
                 return key.descending ? c > 0 : c < 0;

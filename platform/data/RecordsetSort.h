@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/Column.h"
 #include "platform/data/FieldDef.h"
 #include "platform/data/FieldValue.h"
 
@@ -21,9 +22,8 @@ public:
     static RecordsetSort parse(const QString &text, const QVector<FieldDef> &fields, const FieldLookup &lookup);
 
     bool isEmpty() const { return m_keys.empty(); }
-    // Orders row ids. Row id r has its values at cells[r * fieldCount]; ids are
-    // below rowCount.
-    void sort(std::vector<int> &rows, const QVariant *cells, int fieldCount, int rowCount) const;
+    // Orders row ids, all below rowCount, by the values of the columns.
+    void sort(std::vector<int> &rows, const std::vector<Column> &columns, int rowCount) const;
 
 private:
     struct Key {

@@ -13,14 +13,25 @@
 // until it is unlinked, so the TSharedMemory that created a block unlinks its
 // name when it is destroyed; one that only opened a block leaves it alone.
 // Errors throw EOSError with the system's error code.
+//
+// A block is private to its user: it is created readable and writable by the
+// current user only, and a block that another user owns, or that others may
+// reach, is never opened (EACCES), so no one can slip a block of his own in
+// under a name that a process of ours is about to use.
 class PLATFORM_OS_EXPORT TSharedMemory {
 public:
     // Opens the existing block `name`; null when there is none. A block smaller
-    // than minSize throws (EINVAL / ERROR_INVALID_DATA).
+    // than minSize throws (EINVAL / ERROR_INVALID_DATA), one that is not private
+    // to the current user throws EACCES.
     static std::unique_ptr<TSharedMemory> Open(const QString &name, qsizetype minSize);
-    // Opens the existing block `name`, or creates it with `size` zero bytes,
-    // readable and writable by the current user only.
+    // Opens the existing block `name`, or creates it with `size` zero bytes.
     static std::unique_ptr<TSharedMemory> OpenOrCreate(const QString &name, qsizetype size);
+    // Creates the block `name` with `size` zero bytes, never opening one that is
+    // there. A POSIX block of the current user under that name is a leftover of
+    // a process that ended without removing it and is replaced; a block of
+    // another user (or, under Win32, any live mapping) throws EEXIST /
+    // ERROR_ALREADY_EXISTS.
+    static std::unique_ptr<TSharedMemory> Create(const QString &name, qsizetype size);
 
     ~TSharedMemory();  // unmaps the view, closes the handle
     TSharedMemory(const TSharedMemory &) = delete;

@@ -2,9 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <stdexcept>
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
@@ -13,10 +11,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("指数成份股 — reference host of the constituent screen"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin)."),
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as <id> (default admin; on PostgreSQL the database login)."),
                                   QStringLiteral("id"), QStringLiteral("admin"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Business database file (created when missing)."),
-                                QStringLiteral("file"));
     const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("Choose the account set <id> at start (default: the first fund account set of the user)."),
                                   QStringLiteral("id"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
@@ -30,7 +26,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     const QCommandLineOption importFrom(QStringLiteral("import"),
                                         QStringLiteral("Import the constituents of --fund from workbook <file> and exit."),
                                         QStringLiteral("file"));
-    parser.addOptions({user, db, fund, date, screenshot});
+    parser.addOptions({user, fund, date, screenshot});
+    DatabaseOptions::declare(parser);
     parser.addOptions({exportTo, importFrom});
     if (!parser.parse(arguments))
         throw std::runtime_error(parser.errorText().toStdString());
@@ -49,14 +46,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
         throw std::runtime_error("unexpected argument: " + parser.positionalArguments().first().toStdString());
 
     HostOptions options;
-    options.user = parser.value(user);
-    options.databaseFile = parser.value(db);
-    if (options.databaseFile.isEmpty()) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            throw std::runtime_error("no data folder for the business database; name one with --db FILE");
-        options.databaseFile = QDir(folder).filePath(QStringLiteral("qvhost.db"));
-    }
+    options.database = DatabaseOptions::read(parser);
+    options.user = parser.isSet(user) ? parser.value(user) : options.database.defaultUser(parser.value(user));
+    if (options.user.trimmed().isEmpty())
+        throw std::runtime_error("--user takes the id of the user who signs in, for example --user viewer");
     if (parser.isSet(fund)) {
         // The host chooses an account set by message, which carries the id as a number.
         static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
@@ -75,9 +68,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
         throw std::runtime_error("--screenshot needs a file name");
     options.exportFile = parser.value(exportTo);
     options.importFile = parser.value(importFrom);
-    const int unattended = int(parser.isSet(exportTo)) + int(parser.isSet(importFrom)) + int(parser.isSet(screenshot));
+    const int unattended = int(parser.isSet(exportTo)) + int(parser.isSet(importFrom)) + int(parser.isSet(screenshot))
+                         + int(options.database.history);
     if (unattended > 1)
-        throw std::runtime_error("--export, --import and --screenshot each make a run of their own; give one");
+        throw std::runtime_error("--export, --import, --screenshot and --history each make a run of their own; give one");
     if ((parser.isSet(exportTo) || parser.isSet(importFrom)) && (options.exportFile + options.importFile).isEmpty())
         throw std::runtime_error("--export and --import need a file name");
     // Nobody watches the screen: the account set is named, never guessed.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reference_host/app/DatabaseOptions.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,7 @@
 // What qvhost was asked to do on its command line.
 struct HostOptions {
     QString user;             // who signs in
-    QString databaseFile;     // the business database
+    DatabaseOptions database;  // the business database, and the history report
     std::optional<int> fund;  // account set to choose once the window is up
     std::optional<QDate> date;  // adjustment date to set once the window is up
     QString screenshotFile;   // render the loaded window there and exit
@@ -17,10 +19,11 @@ struct HostOptions {
     QString exportFile;
     QString importFile;
     bool workbookRun() const { return !exportFile.isEmpty() || !importFile.isEmpty(); }
+    // Nobody looks at the window: it runs offscreen and asks nothing.
+    bool unattended() const { return !screenshotFile.isEmpty() || workbookRun(); }
 
     // Reads the arguments (arguments[0] is the program); needs no application
     // object. Prints help or the version and answers none when asked to; throws
-    // std::runtime_error with a readable text for a bad option. The database
-    // defaults to the user's data folder.
+    // std::runtime_error with a readable text for a bad option.
     static std::optional<HostOptions> parse(const QStringList &arguments);
 };

@@ -1,10 +1,16 @@
 #include "reference_host/app/HostSession.h"
 
+#include "reference_host/app/HostBlock.h"
 #include "reference_host/app/HostColours.h"
+#include "reference_host/app/HostWindow.h"
+#include "reference_host/app/PoolHistoryDialog.h"
 #include "reference_host/app/QuitWhenClosed.h"
+#include "reference_host/app/ScreenshotFile.h"
+#include "reference_host/app/StartBook.h"
 #include "reference_host/app/WorkbookRun.h"
 
 #include "host/HostContract.h"
+#include "host/qvLib.h"
 #include "host/TqvfDateTimePicker.h"
 #include "module/qvXELBO_PLUS.h"
 #include "platform/os/TSharedMemory.h"
@@ -37,16 +43,23 @@ void letPendingMessagesRun()
 
 HostSession::HostSession(const HostOptions &options)
     : m_options(options),
-      m_settingsBlock(TSharedMemory::OpenOrCreate(Runtime::SettingsBlockName(), SettingsBlockLayout::Size)),
-      m_database(options.databaseFile),
+      m_settingsBlock(HostBlock::Create(Runtime::SettingsBlockName(), SettingsBlockLayout::NamePrefix,
+                                        SettingsBlockLayout::Size)),
+      m_database(options.database.address, options.database.seed()),
       m_services(m_database, options.user),
       m_registration(&m_services),
       m_module(QDir(moduleFolder()).filePath(QStringLiteral("qvXELBO_PLUS")))
 {
+    options.database.reportOpened(m_database);
+    const StartBook start = StartBook::choose(m_services.books(), options.fund);
+    // Unattended, or with nothing else to pick, a set that cannot be opened ends the start.
+    if (!start.refusal.isEmpty() && (options.unattended() || !start.othersToPick))
+        throw std::runtime_error(start.refusal.toStdString());
+    m_startRefusal = start.refusal;
     Runtime::SetIniFilename(settingsFile());
     // The block is filled before the module is loaded: its start-up maps it.
     HostColours::Write(m_settingsBlock->Map());
-    if (!options.screenshotFile.isEmpty() || options.workbookRun())
+    if (options.unattended())
         m_prompterScope = std::make_unique<PrompterScope>(&m_console);
 
     if (!m_module.load())
@@ -58,6 +71,7 @@ HostSession::HostSession(const HostOptions &options)
     m_window = show(u"", 0, &resultCode);
     if (!m_window)
         throw std::runtime_error("SHOW_XELBO_PLUS returned no window");
+    new HostWindow(m_window, options.unattended() ? QString() : HostWindow::SettingsFile(), options.user);
 
     // Chosen before the window is shown, so the page's first load already has them.
     if (options.date) {
@@ -66,18 +80,9 @@ HostSession::HostSession(const HostOptions &options)
             throw std::runtime_error("the main window has no adjustment-date picker dtpTzrq");
         picker->SetDateTime(QDateToDateTime(*options.date));
     }
-    if (const std::optional<int> fund = options.fund ? options.fund : firstFund())
-        SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *fund);
-}
-
-// Like a host that opens on the account set in use, qvhost opens on the user's
-// first fund account set when none is named.
-std::optional<int> HostSession::firstFund() const
-{
-    const QVector<BookRights> funds = m_services.books().visible(QStringLiteral("基金账套"));
-    bool number = false;
-    const int id = funds.isEmpty() ? 0 : funds.first().id.toInt(&number);
-    return number ? std::optional<int>(id) : std::nullopt;
+    if (start.id)
+        SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *start.id);
+    PoolHistoryDialog::offerOn(m_window, m_services, m_services.books().visible(QStringLiteral("基金账套")));
 }
 
 HostSession::~HostSession()
@@ -115,11 +120,16 @@ int HostSession::run()
 {
     m_window->show();
     letPendingMessagesRun();
+    if (m_database.readOnly())
+        qvMsgBox(m_window, QStringLiteral("数据库 %1 是只读的：可以查看，但不能保存修改。").arg(m_database.address().displayName()),
+                 QStringLiteral("只读数据库"), 64);
     if (!m_options.screenshotFile.isEmpty())
         return saveScreenshot();
     if (m_options.workbookRun())
         return WorkbookRun::Run(m_window, m_options, m_console);
     new QuitWhenClosed(m_window);
+    if (!m_startRefusal.isEmpty())
+        qvMsgBox(m_window, m_startRefusal + QStringLiteral("，请另选账套。"), QStringLiteral("指数成份股"), 48);
     return QApplication::exec();
 }
 
@@ -136,8 +146,8 @@ int HostSession::saveScreenshot()
         fprintf(stderr, "qvhost: the constituent page did not load\n");
         code = 1;
     }
-    if (!m_window->grab().save(m_options.screenshotFile)) {
-        fprintf(stderr, "qvhost: could not write %s\n", qPrintable(m_options.screenshotFile));
+    if (const QString failure = ScreenshotFile::Save(m_window->grab().toImage(), m_options.screenshotFile); !failure.isEmpty()) {
+        fprintf(stderr, "qvhost: could not write %s: %s\n", qPrintable(m_options.screenshotFile), qPrintable(failure));
         return 2;
     }
     return code;

@@ -40,7 +40,6 @@ public:
 
 private:
     int saveScreenshot();
-    std::optional<int> firstFund() const;
 
     // The services answer the gateway while this lives.
     struct ProviderRegistration {
@@ -51,6 +50,7 @@ private:
     };
 
     HostOptions m_options;
+    QString m_startRefusal;  // why the account set asked for is not chosen; told once the window is up
     std::unique_ptr<TSharedMemory> m_settingsBlock;
     ServiceDatabase m_database;
     BusinessServices m_services;

@@ -4,6 +4,9 @@
 #include "reference_host/app/HostApplication.h"
 #include "reference_host/app/HostOptions.h"
 #include "reference_host/app/HostSession.h"
+#include "reference_host/app/HistoryReport.h"
+#include "reference_host/app/PlatformStart.h"
+#include "reference_host/app/ScreenshotFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -26,13 +29,24 @@ int main(int argc, char **argv)
     }
     if (!options)
         return 0;
-    // Whatever platform the environment names: a screenshot or a workbook run needs
-    // no display.
-    if (!options->screenshotFile.isEmpty() || options->workbookRun())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options->database.history) {
+        // A report for the auditor, without a window.
+        QCoreApplication app(argc, argv);
+        try {
+            return HistoryReport::print(*options, stdout);
+        } catch (const std::exception &error) {
+            fprintf(stderr, "qvhost: %s\n", error.what());
+            return 1;
+        }
+    }
+    if (!PlatformStart::Prepare(options->unattended()))
+        return 1;
 
     HostApplication app(argc, argv);
+    PlatformStart::Started();
     try {
+        if (!options->screenshotFile.isEmpty())
+            ScreenshotFile::Check(options->screenshotFile);
         HostSession session(*options);
         return session.run();
     } catch (const std::exception &error) {

@@ -5,10 +5,40 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
+#include <algorithm>
+
+namespace {
+
+// Keys as in a Windows date picker: Tab leaves the picker like any other
+// control (a date edit would step through its year, month and day first), and
+// Left and Right move between those sections, each chosen whole.
+class SectionDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool left = event->key() == Qt::Key_Left, right = event->key() == Qt::Key_Right;
+        if ((left || right) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const int index = std::clamp(currentSectionIndex() + (right ? 1 : -1), 0, sectionCount() - 1);
+            setCurrentSectionIndex(index);
+            setSelectedSection(sectionAt(index));
+            event->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
+
+}  // namespace
 
 TqvfDateTimePicker::TqvfDateTimePicker(QWidget *owner)
-    : QWidget(owner), m_check(new QCheckBox(this)), m_edit(new QDateEdit(this))
+    : QWidget(owner), m_check(new QCheckBox(this)), m_edit(new SectionDateEdit(this))
 {
     m_check->setObjectName(QStringLiteral("chkDate"));
     m_edit->setObjectName(QStringLiteral("edtDate"));

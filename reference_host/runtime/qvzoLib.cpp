@@ -9,7 +9,8 @@
 
 void XmlToRecordSet(const QString &XmlText, RecordsetPtr &Recordset)
 {
-    if (XmlText.trimmed().isEmpty()) {
+    // A view: trimming the text itself would copy an answer of a million rows.
+    if (QStringView(XmlText).trimmed().isEmpty()) {
         Recordset.reset();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "reference_host/services/EServiceError.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ AccountBooks::AccountBooks(QSqlDatabase db, const QString &userId) : m_db(std::m
     QSqlQuery query = Sql::run(m_db, QStringLiteral("SELECT 1 FROM users WHERE vc_userid = ?"), {userId});
     if (!query.next())
         throw EServiceError(QStringLiteral("用户 %1 不存在").arg(userId));
+    // On a shared database who signs in is who logged in to it: the history's
+    // "who" is then the login's, not a name typed on a command line.
+    if (!SqlDialect::maySignInAs(m_db, userId))
+        throw EServiceError(QStringLiteral("数据库登录用户 %1 不能以用户 %2 的身份登录；请以与用户同名的数据库用户连接")
+                                .arg(m_db.userName(), userId));
 }
 
 QVector<BookRights> AccountBooks::visible(const QString &type) const

@@ -20,7 +20,8 @@ struct BookRights {
 // a user sees exactly the account sets he holds rights on.
 class QVSERVICES_EXPORT AccountBooks {
 public:
-    // Throws EServiceError when the database knows no such user.
+    // Throws EServiceError when the database knows no such user, or, on a shared
+    // database, when the connection's login may not sign in as him.
     AccountBooks(QSqlDatabase db, const QString &userId);
 
     const QString &userId() const { return m_userId; }

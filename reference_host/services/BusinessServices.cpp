@@ -1,13 +1,14 @@
 #include "reference_host/services/BusinessServices.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/ServiceParams.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include "host/HostContract.h"
 #include "platform/data/AdoXml.h"
-#include "platform/data/Recordset.h"
 
 #include <QStringList>
 
@@ -27,37 +28,54 @@ FieldDef field(const QString &name, TFieldType type, int size = 0)
     return def;
 }
 
-QString securitiesXml(const QVector<PoolSecurity> &rows, bool withFlag)
-{
-    QVector<FieldDef> fields = {
-        field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
-        field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
-        field(QStringLiteral("xz"), TFieldType::Integer)};
-    if (withFlag)
-        fields.append(field(QStringLiteral("L_CLBZName"), TFieldType::WideString, 10));
-    const RecordsetPtr rs = Recordset::create(fields);
-    for (const PoolSecurity &row : rows) {
-        QVector<QVariant> values = {row.zqnm, row.code, row.name, row.market, row.changedOnDate ? 1 : 0};
-        if (withFlag)
-            values.append(row.changedOnDate ? TakenInFlag : CarriedOverFlag);
-        rs->appendRow(values);
+// The two lists of the page, written as the query hands the rows over: at a
+// million stocks a list held first would cost more than the answer itself.
+class SecuritiesAnswer {
+public:
+    explicit SecuritiesAnswer(bool withFlag) : m_withFlag(withFlag), m_writer(fields(withFlag)) {}
+
+    StockPool::SecuritySink sink()
+    {
+        return [this](const PoolSecurity &row) {
+            // The flag, the last value, is written only where the list has its column.
+            const QVariant values[] = {row.zqnm, row.code, row.name, row.market, row.changedOnDate ? 1 : 0,
+                                       row.changedOnDate ? TakenInFlag : CarriedOverFlag};
+            m_writer.writeRow(values);
+            ++m_count;
+        };
     }
-    return AdoXml::write(*rs);
-}
+    int count() const { return m_count; }
+    QString finish() { return m_writer.finish(); }
+
+private:
+    static QVector<FieldDef> fields(bool withFlag)
+    {
+        QVector<FieldDef> fields = {
+            field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
+            field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
+            field(QStringLiteral("xz"), TFieldType::Integer)};
+        if (withFlag)
+            fields.append(field(QStringLiteral("L_CLBZName"), TFieldType::WideString, 10));
+        return fields;
+    }
+
+    bool m_withFlag;
+    AdoXml::Writer m_writer;
+    int m_count = 0;
+};
 
 QString pairsXml(const QString &keyField, const QString &nameField, const QVector<std::pair<QString, QString>> &pairs)
 {
-    const RecordsetPtr rs = Recordset::create(
-        {field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
+    AdoXml::Writer writer({field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
     for (const auto &[key, name] : pairs)
-        rs->appendRow({key, name});
-    return AdoXml::write(*rs);
+        writer.writeRow({key, name});
+    return writer.finish();
 }
 
 }  // namespace
 
 BusinessServices::BusinessServices(ServiceDatabase &database, const QString &userId)
-    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection())
+    : m_database(database), m_books(database.connection(), userId), m_pool(database.connection(), userId)
 {
     m_handlers = {
         {HostMethod::GetStockinfo, {&BusinessServices::getStockinfo, false}},
@@ -69,6 +87,7 @@ BusinessServices::BusinessServices(ServiceDatabase &database, const QString &use
         {HostMethod::GetDictionary, {&BusinessServices::getDictionary, false}},
         {HostMethod::GetDatabaseDate, {&BusinessServices::getDatabaseDate, false}},
         {HostMethod::GetBookRights, {&BusinessServices::getBookRights, false}},
+        {HostMethod::GetHistory, {&BusinessServices::getHistory, false}},
     };
 }
 
@@ -82,6 +101,8 @@ int BusinessServices::Call(const QString &method, const QString &params, QVarian
         return -1;
     }
     try {
+        if (handler->writes && m_database.readOnly())
+            throw EServiceError(QStringLiteral("数据库 %1 是只读的，不能保存修改").arg(m_database.address().displayName()));
         const ServiceParams parsed(params);
         Sql::Transaction transaction(m_database.connection(),
                                      handler->writes ? Sql::Transaction::Mode::Write : Sql::Transaction::Mode::Read);
@@ -127,9 +148,10 @@ int BusinessServices::getStockinfo(const ServiceParams &params, QVariant &result
 {
     const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
     const qint32 market = requireMarket(params, HostParam::Market);
-    const QVector<PoolSecurity> rows = m_pool.available(book.id, market, params.date(HostParam::BusinessDate));
-    result = securitiesXml(rows, false);
-    return int(rows.size());
+    SecuritiesAnswer answer(false);
+    m_pool.available(book.id, market, params.date(HostParam::BusinessDate), answer.sink());
+    result = answer.finish();
+    return answer.count();
 }
 
 int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result)
@@ -137,9 +159,10 @@ int BusinessServices::getStockPool(const ServiceParams &params, QVariant &result
     const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
     // The pool is the whole index, whatever market the securities list shows.
     requireMarket(params, HostParam::Market);
-    const QVector<PoolSecurity> rows = m_pool.members(book.id, params.date(HostParam::BusinessDate));
-    result = securitiesXml(rows, true);
-    return int(rows.size());
+    SecuritiesAnswer answer(true);
+    m_pool.members(book.id, params.date(HostParam::BusinessDate), answer.sink());
+    result = answer.finish();
+    return answer.count();
 }
 
 int BusinessServices::insertStockPool(const ServiceParams &params, QVariant &)
@@ -166,14 +189,15 @@ int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
                                               " WHERE (? = 0 OR s.l_zqlb = ?) AND (? = 0 OR s.l_sclb = ?)"
                                               " ORDER BY k.l_order, s.vc_zqdm"),
                                {category, category, market, market});
-    const RecordsetPtr rs = Recordset::create(
+    AdoXml::Writer writer(
         {field(QStringLiteral("l_zqnm"), TFieldType::Integer), field(QStringLiteral("vc_zqdm"), TFieldType::WideString, 20),
          field(QStringLiteral("vc_zqjc"), TFieldType::WideString, 40), field(QStringLiteral("l_sclb"), TFieldType::Integer),
          field(QStringLiteral("l_zqlb"), TFieldType::Integer)});
-    while (query.next())
-        rs->appendRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
-    result = AdoXml::write(*rs);
-    return rs->RecordCount();
+    int count = 0;
+    for (; query.next(); ++count)
+        writer.writeRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
+    result = writer.finish();
+    return count;
 }
 
 // The workbook holds the index's whole list for the date, so it replaces that date's
@@ -183,8 +207,7 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
     const BookRights book = requireBook(params.text(HostParam::ImportFundID), Right::Import);
     const QDate date = params.date(HostParam::BusinessDate);
     QVector<qint32> numbers;
-    QStringList mismatched;
-    int mismatchCount = 0;
+    QVector<QDomElement> groups;
     const QString groupName = QStringLiteral("group");
     for (QDomElement group = params.root().firstChildElement(groupName); !group.isNull();
          group = group.nextSiblingElement(groupName)) {
@@ -192,8 +215,17 @@ int BusinessServices::exportStockPool(const ServiceParams &params, QVariant &)
         if (zqnm < 0)
             throw EServiceError(QStringLiteral("导入的证券 %1 缺少证券内码").arg(group.attribute(QStringLiteral("zqdm"))));
         numbers.append(zqnm);
-        const std::optional<PoolSecurity> security = m_pool.security(zqnm);
-        if (security
+        groups.append(group);
+    }
+    // Looked up together: a workbook holds the index's whole list.
+    const QHash<qint32, PoolSecurity> known = m_pool.securities(numbers);
+    QStringList mismatched;
+    int mismatchCount = 0;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const qint32 zqnm = numbers[i];
+        const QDomElement &group = groups[i];
+        const auto security = known.constFind(zqnm);
+        if (security != known.constEnd()
             && (QString::number(security->market) != group.attribute(QStringLiteral("market"))
                 || security->code != group.attribute(QStringLiteral("zqdm")))
             && ++mismatchCount <= NamedMismatchLimit)
@@ -233,7 +265,7 @@ int BusinessServices::getDictionary(const ServiceParams &params, QVariant &resul
 
 int BusinessServices::getDatabaseDate(const ServiceParams &, QVariant &result)
 {
-    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"));
+    QSqlQuery query = Sql::run(m_database.connection(), QStringLiteral("SELECT ") + SqlDialect::localNow(m_database.connection()));
     if (!query.next())
         throw EServiceError(QStringLiteral("无法读取数据库日期"));
     result = query.value(0).toString();
@@ -246,11 +278,24 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
     if (!type.isEmpty() && type != QStringLiteral("用户账套") && type != QStringLiteral("基金账套")
         && type != QStringLiteral("管理账套"))
         throw EServiceError(QStringLiteral("账套类型 %1 不存在").arg(type));
-    const RecordsetPtr rs = Recordset::create(
+    AdoXml::Writer writer(
         {field(QStringLiteral("vc_bookid"), TFieldType::WideString, 20), field(QStringLiteral("vc_bookname"), TFieldType::WideString, 60),
          field(QStringLiteral("l_grant"), TFieldType::Integer), field(QStringLiteral("l_grantex"), TFieldType::Integer)});
-    for (const BookRights &book : m_books.visible(type))
-        rs->appendRow({book.id, book.name, book.grant, book.grantEx});
+    const QVector<BookRights> books = m_books.visible(type);
+    for (const BookRights &book : books)
+        writer.writeRow({book.id, book.name, book.grant, book.grantEx});
+    result = writer.finish();
+    return int(books.size());
+}
+
+// The history is the auditor's view of the same account set as the lists: the
+// same right to see it.
+int BusinessServices::getHistory(const ServiceParams &params, QVariant &result)
+{
+    const BookRights book = requireBook(params.text(HostParam::FundID), Right::See);
+    const std::optional<QDate> from = params.optionalDate(HostParam::HistoryFrom);
+    const std::optional<QDate> to = params.optionalDate(HostParam::HistoryTo);
+    const RecordsetPtr rs = PoolHistory::toRecordset(PoolHistory(m_database.connection()).entries(book.id, from, to));
     result = AdoXml::write(*rs);
     return rs->RecordCount();
 }

@@ -16,7 +16,9 @@ class ServiceParams;
 // The business methods of the reference host for one signed-in user, over the
 // business database. Each call runs in one transaction: it either does all it was
 // asked or changes nothing. Answers that are lists are ADO XML recordset texts.
-// Rights are checked here, whatever the screen allowed. UI thread only.
+// Every committed change is recorded in the adjustment history in its own
+// transaction. Rights are checked here, whatever the screen allowed. Used from
+// the thread that made the database's connection.
 class QVSERVICES_EXPORT BusinessServices : public IBusinessProvider {
 public:
     // The database must outlive this object. Throws EServiceError for an unknown user.
@@ -43,6 +45,7 @@ private:
     int getDictionary(const ServiceParams &params, QVariant &result);
     int getDatabaseDate(const ServiceParams &params, QVariant &result);
     int getBookRights(const ServiceParams &params, QVariant &result);
+    int getHistory(const ServiceParams &params, QVariant &result);
 
     enum class Right { See, Move, Import };
     BookRights requireBook(const QString &bookId, Right right) const;

@@ -1,6 +1,7 @@
 #include "reference_host/services/DemoData.h"
 
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/StockPool.h"
 
 #include "host/HostContract.h"
 
@@ -88,12 +89,8 @@ void insertSecurities(const QSqlDatabase &db)
 {
     QSqlQuery insert = Sql::prepare(
         db, QStringLiteral("INSERT INTO securities(vc_zqdm, vc_zqjc, l_sclb, l_zqlb) VALUES (?, ?, ?, ?)"));
-    auto add = [&insert](const QString &code, const QString &name, int market, int category) {
-        insert.addBindValue(code);
-        insert.addBindValue(name);
-        insert.addBindValue(market);
-        insert.addBindValue(category);
-        Sql::exec(insert);
+    auto add = [&db, &insert](const QString &code, const QString &name, int market, int category) {
+        Sql::exec(db, insert, {code, name, market, category});
     };
     QSet<QString> taken;
     for (const Stock &s : coreStocks) {
@@ -114,18 +111,19 @@ void insertSecurities(const QSqlDatabase &db)
         add(QString::fromUtf8(b.code), QString::fromUtf8(b.name), b.market, BondCategory);
 }
 
+// The demo's adjustments are made as the demo administrator's imports, so the
+// history holds them like any other change.
 void insertAdjustment(const QSqlDatabase &db, const char *book, const char *date, const QStringList &codes)
 {
-    Sql::run(db, QStringLiteral("INSERT INTO pool_adjustments(vc_bookid, d_tzrq) VALUES (?, ?)"),
-             {QString::fromUtf8(book), QString::fromUtf8(date)});
+    QSqlQuery find = Sql::prepare(db, QStringLiteral("SELECT l_zqnm FROM securities WHERE l_sclb = ? AND vc_zqdm = ? AND l_zqlb = ?"));
+    QVector<qint32> numbers;
     for (const QString &marketAndCode : codes) {
         const QStringList parts = marketAndCode.split(QLatin1Char(':'));
-        Sql::run(db,
-                 QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm)"
-                                " SELECT ?, ?, l_zqnm FROM securities"
-                                " WHERE l_sclb = ? AND vc_zqdm = ? AND l_zqlb = ?"),
-                 {QString::fromUtf8(book), QString::fromUtf8(date), parts[0].toInt(), parts[1], StockCategory});
+        Sql::exec(db, find, {parts[0].toInt(), parts[1], StockCategory});
+        if (find.next())
+            numbers.append(find.value(0).toInt());
     }
+    StockPool(db, QStringLiteral("admin")).replace(QString::fromUtf8(book), QDate::fromString(QString::fromUtf8(date), Qt::ISODate), numbers);
 }
 
 }  // namespace

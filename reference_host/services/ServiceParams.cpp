@@ -56,6 +56,13 @@ QDate ServiceParams::date(const QString &name) const
     return date;
 }
 
+std::optional<QDate> ServiceParams::optionalDate(const QString &name) const
+{
+    if (text(name).isEmpty())
+        return std::nullopt;
+    return date(name);
+}
+
 qint32 ServiceParams::number(const QDomElement &element, const QString &name, qint32 absent)
 {
     const QString value = element.attribute(name);

@@ -6,6 +6,7 @@
 #include <QDomElement>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // The parameter text of a business method: one element "Param" (any letter case)
 // whose attributes carry the values. Every reader is strict and throws an
@@ -21,6 +22,8 @@ public:
     QString required(const QString &name) const;
     // A date written yyyy-MM-dd; throws otherwise.
     QDate date(const QString &name) const;
+    // The same, or none when the attribute is missing or empty.
+    std::optional<QDate> optionalDate(const QString &name) const;
     // A non-negative decimal integer of at most nine digits, or `absent` when the
     // attribute is missing or empty; throws on anything else.
     qint32 number(const QString &name, qint32 absent) const { return number(m_root, name, absent); }

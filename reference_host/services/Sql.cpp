@@ -1,16 +1,19 @@
 #include "reference_host/services/Sql.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace Sql {
 
 namespace {
 
-[[noreturn]] void fail(const QString &what, const QSqlError &error)
+[[noreturn]] void fail(const QSqlDatabase &db, const QString &what, const QSqlError &error)
 {
-    throw EServiceError(QStringLiteral("数据库操作失败（%1）：%2").arg(what, error.text()));
+    throw EDatabaseError(SqlDialect::displayName(db),
+                         QStringLiteral("%1失败：%2").arg(what, SqlDialect::reason(db, error)));
 }
 
 }  // namespace
@@ -20,30 +23,54 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        fail(QStringLiteral("准备语句"), query.lastError());
+        fail(db, QStringLiteral("准备语句"), query.lastError());
     return query;
 }
 
-void exec(QSqlQuery &query)
+void exec(const QSqlDatabase &db, QSqlQuery &query, const QVariantList &values)
 {
-    if (!query.exec())
-        fail(QStringLiteral("执行语句"), query.lastError());
-}
-
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values)
-{
-    QSqlQuery query = prepare(db, sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
-    exec(query);
+    if (!query.exec())
+        fail(db, QStringLiteral("执行语句"), query.lastError());
+}
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = prepare(db, sql);
+    exec(db, query, values);
     return query;
+}
+
+void runChunked(const QSqlDatabase &db, const QString &sql, const QVariantList &leading, const QVector<qint32> &numbers,
+                const std::function<void(const QSqlQuery &)> &read)
+{
+    // Far below the bound values either engine takes in one statement.
+    constexpr qsizetype ChunkSize = 500;
+    for (qsizetype first = 0; first < numbers.size(); first += ChunkSize) {
+        const QVector<qint32> chunk = numbers.mid(first, ChunkSize);
+        QVariantList values = leading;
+        for (qint32 n : chunk)
+            values.append(n);
+        QString text = sql;
+        QSqlQuery query = run(db, text.replace(QStringLiteral("{numbers}"), QStringList(chunk.size(), QStringLiteral("?")).join(u',')), values);
+        while (read && query.next())
+            read(query);
+    }
+}
+
+void execute(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        fail(db, QStringLiteral("执行语句"), query.lastError());
 }
 
 Transaction::Transaction(QSqlDatabase db, Mode mode) : m_db(std::move(db))
 {
     QSqlQuery begin(m_db);
-    if (!begin.exec(mode == Mode::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-        fail(QStringLiteral("开始事务"), begin.lastError());
+    if (!begin.exec(mode == Mode::Write ? SqlDialect::beginWrite(m_db) : SqlDialect::beginRead(m_db)))
+        fail(m_db, QStringLiteral("开始事务"), begin.lastError());
     m_open = true;
 }
 
@@ -57,7 +84,7 @@ void Transaction::commit()
 {
     QSqlQuery commit(m_db);
     if (!commit.exec(QStringLiteral("COMMIT")))
-        fail(QStringLiteral("提交事务"), commit.lastError());
+        fail(m_db, QStringLiteral("提交事务"), commit.lastError());
     m_open = false;
 }
 

@@ -4,22 +4,30 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <initializer_list>
+#include <QVector>
+#include <functional>
 
-// Thin helpers over Qt SQL that turn every failure into an EServiceError, so a
-// business method never goes on after a statement that did not run. Values are
-// always bound, never spliced into the text.
+// Thin helpers over Qt SQL that turn every failure into an EDatabaseError naming
+// the database, so a business method never goes on after a statement that did
+// not run. Values are always bound, never spliced into the text.
 namespace Sql {
 
 QSqlQuery prepare(const QSqlDatabase &db, const QString &sql);
-void exec(QSqlQuery &query);
+// Binds the values positionally and runs a prepared query; the query is kept for reading.
+void exec(const QSqlDatabase &db, QSqlQuery &query, const QVariantList &values = {});
 // Prepares, binds the values positionally and runs; the query is returned for reading.
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, std::initializer_list<QVariant> values = {});
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+// Runs a statement over many numbers a few hundred at a time: "{numbers}" in the text
+// stands for as many bound values as the chunk holds, after the leading values. A
+// round trip per chunk, not per number, is what keeps a server quick. Each answer
+// row goes to read, when given.
+void runChunked(const QSqlDatabase &db, const QString &sql, const QVariantList &leading, const QVector<qint32> &numbers,
+                const std::function<void(const QSqlQuery &)> &read = {});
+// Runs a statement that takes no values and cannot be prepared everywhere (schema changes, session settings).
+void execute(const QSqlDatabase &db, const QString &sql);
 
 // One transaction per business call: commit() makes it stick, anything else rolls back.
-// A transaction that will write takes the file's write lock at its start: one that
-// read first and asked for the lock later could not wait for another host holding
-// it (SQLite answers "locked" at once there), so two hosts would fail each other.
+// A writing transaction serialises with other writers (SqlDialect::beginWrite, lockBook).
 class Transaction {
 public:
     enum class Mode { Read, Write };

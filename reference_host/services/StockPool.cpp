@@ -1,7 +1,9 @@
 #include "reference_host/services/StockPool.h"
 
 #include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/Sql.h"
+#include "reference_host/services/SqlDialect.h"
 
 #include <QSet>
 #include <QStringList>
@@ -23,18 +25,24 @@ QVariant adjustmentKey(const std::optional<QDate> &date)
     return date ? QVariant(dateText(*date)) : QVariant(QString());
 }
 
-QVector<PoolSecurity> readSecurities(QSqlQuery &query)
+void readSecurities(QSqlQuery &query, const StockPool::SecuritySink &sink)
+{
+    while (query.next())
+        sink({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(), query.value(3).toInt(),
+              query.value(4).toBool()});
+}
+
+// What a list that hands its rows to a sink hands over, as one list.
+QVector<PoolSecurity> collected(const std::function<void(const StockPool::SecuritySink &)> &list)
 {
     QVector<PoolSecurity> rows;
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toInt(), query.value(4).toBool()});
+    list([&rows](const PoolSecurity &row) { rows.append(row); });
     return rows;
 }
 
 }  // namespace
 
-StockPool::StockPool(QSqlDatabase db) : m_db(std::move(db)) {}
+StockPool::StockPool(QSqlDatabase db, const QString &userId) : m_db(std::move(db)), m_userId(userId) {}
 
 std::optional<QDate> StockPool::adjustmentInForce(const QString &book, const QDate &date) const
 {
@@ -48,9 +56,19 @@ std::optional<QDate> StockPool::adjustmentInForce(const QString &book, const QDa
 
 QVector<PoolSecurity> StockPool::members(const QString &book, const QDate &date) const
 {
+    return collected([&](const SecuritySink &sink) { members(book, date, sink); });
+}
+
+QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, const QDate &date) const
+{
+    return collected([&](const SecuritySink &sink) { available(book, market, date, sink); });
+}
+
+void StockPool::members(const QString &book, const QDate &date, const SecuritySink &sink) const
+{
     const std::optional<QDate> inForce = adjustmentInForce(book, date);
     if (!inForce)
-        return {};
+        return;
     const std::optional<QDate> previous = adjustmentInForce(book, inForce->addDays(-1));
     // A row is taken in on `date` when the adjustment in force was made that day and
     // the one before it did not hold the row.
@@ -64,10 +82,10 @@ QVector<PoolSecurity> StockPool::members(const QString &book, const QDate &date)
                        " WHERE m.vc_bookid = ? AND m.d_tzrq = ?"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {*inForce == date, adjustmentKey(previous), book, dateText(*inForce)});
-    return readSecurities(query);
+    readSecurities(query, sink);
 }
 
-QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, const QDate &date) const
+void StockPool::available(const QString &book, qint32 market, const QDate &date, const SecuritySink &sink) const
 {
     const std::optional<QDate> inForce = adjustmentInForce(book, date);
     const std::optional<QDate> previous =
@@ -83,7 +101,7 @@ QVector<PoolSecurity> StockPool::available(const QString &book, qint32 market, c
                        " AND s.l_zqnm NOT IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {book, adjustmentKey(previous), StockCategory, market, market, book, adjustmentKey(inForce)});
-    return readSecurities(query);
+    readSecurities(query, sink);
 }
 
 QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date) const
@@ -99,18 +117,15 @@ QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date)
 
 void StockPool::requireKnown(const QVector<qint32> &numbers) const
 {
-    QSqlQuery lookup = Sql::prepare(m_db, QStringLiteral("SELECT 1 FROM securities WHERE l_zqnm = ?"));
+    QSet<qint32> known;
+    Sql::runChunked(m_db, QStringLiteral("SELECT l_zqnm FROM securities WHERE l_zqnm IN ({numbers})"), {}, numbers,
+                    [&known](const QSqlQuery &row) { known.insert(row.value(0).toInt()); });
     QStringList unknown;
     int unknownCount = 0;
-    QSet<qint32> seen;
     for (qint32 number : numbers) {
-        if (seen.contains(number))
+        if (known.contains(number))
             continue;
-        seen.insert(number);
-        lookup.addBindValue(number);
-        Sql::exec(lookup);
-        if (lookup.next())
-            continue;
+        known.insert(number);
         if (++unknownCount <= NamedUnknownLimit)
             unknown.append(QString::number(number));
     }
@@ -137,18 +152,22 @@ void StockPool::makeAdjustment(const QString &book, const QDate &date)
 
 void StockPool::addMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
-    QSqlQuery add = Sql::prepare(m_db, QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm) VALUES (?, ?, ?)"));
-    for (qint32 n : numbers) {
-        add.addBindValue(book);
-        add.addBindValue(dateText(date));
-        add.addBindValue(n);
-        Sql::exec(add);
-    }
+    Sql::runChunked(m_db,
+                    QStringLiteral("INSERT INTO pool_members(vc_bookid, d_tzrq, l_zqnm)"
+                                   " SELECT ?, ?, l_zqnm FROM securities WHERE l_zqnm IN ({numbers})"),
+                    {book, dateText(date)}, numbers);
+}
+
+void StockPool::removeMembers(const QString &book, const QDate &date, const QVector<qint32> &numbers)
+{
+    Sql::runChunked(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm IN ({numbers})"),
+                    {book, dateText(date)}, numbers);
 }
 
 int StockPool::insert(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
     QSet<qint32> present(current.begin(), current.end());
     QVector<qint32> toAdd;
@@ -161,12 +180,14 @@ int StockPool::insert(const QString &book, const QDate &date, const QVector<qint
         return 0;
     makeAdjustment(book, date);
     addMembers(book, date, toAdd);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::MoveIn, toAdd, {});
     return int(toAdd.size());
 }
 
 int StockPool::remove(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
     QSet<qint32> present(current.begin(), current.end());
     QVector<qint32> toRemove;
@@ -176,38 +197,47 @@ int StockPool::remove(const QString &book, const QDate &date, const QVector<qint
     if (toRemove.isEmpty())
         return 0;
     makeAdjustment(book, date);
-    QSqlQuery drop = Sql::prepare(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? AND l_zqnm = ?"));
-    for (qint32 n : toRemove) {
-        drop.addBindValue(book);
-        drop.addBindValue(dateText(date));
-        drop.addBindValue(n);
-        Sql::exec(drop);
-    }
+    removeMembers(book, date, toRemove);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::MoveOut, {}, toRemove);
     return int(toRemove.size());
 }
 
 int StockPool::replace(const QString &book, const QDate &date, const QVector<qint32> &numbers)
 {
     requireKnown(numbers);
+    SqlDialect::lockBook(m_db, book);
     const QVector<qint32> current = memberNumbers(book, date);
-    const QSet<qint32> wanted(numbers.begin(), numbers.end());
-    if (QSet<qint32>(current.begin(), current.end()) == wanted)
+    const QSet<qint32> present(current.begin(), current.end());
+    QSet<qint32> wanted;
+    QVector<qint32> takenIn;
+    for (qint32 n : numbers)
+        if (!wanted.contains(n)) {
+            wanted.insert(n);
+            if (!present.contains(n))
+                takenIn.append(n);
+        }
+    QVector<qint32> takenOut;
+    for (qint32 n : current)
+        if (!wanted.contains(n))
+            takenOut.append(n);
+    if (takenIn.isEmpty() && takenOut.isEmpty())
         return int(wanted.size());
     makeAdjustment(book, date);
-    Sql::run(m_db, QStringLiteral("DELETE FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"), {book, dateText(date)});
-    addMembers(book, date, QVector<qint32>(wanted.begin(), wanted.end()));
+    addMembers(book, date, takenIn);
+    removeMembers(book, date, takenOut);
+    PoolHistory(m_db).record(book, date, m_userId, PoolHistory::Import, takenIn, takenOut);
     return int(wanted.size());
 }
 
-std::optional<PoolSecurity> StockPool::security(qint32 zqnm) const
+QHash<qint32, PoolSecurity> StockPool::securities(const QVector<qint32> &numbers) const
 {
-    QSqlQuery query = Sql::run(m_db,
-                               QStringLiteral("SELECT l_zqnm, vc_zqdm, vc_zqjc, l_sclb, 0 FROM securities WHERE l_zqnm = ?"),
-                               {zqnm});
-    const QVector<PoolSecurity> rows = readSecurities(query);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    QHash<qint32, PoolSecurity> found;
+    Sql::runChunked(m_db, QStringLiteral("SELECT l_zqnm, vc_zqdm, vc_zqjc, l_sclb FROM securities WHERE l_zqnm IN ({numbers})"), {},
+                    numbers, [&found](const QSqlQuery &row) {
+                        found.insert(row.value(0).toInt(), {row.value(0).toInt(), row.value(1).toString(),
+                                                            row.value(2).toString(), row.value(3).toInt(), false});
+                    });
+    return found;
 }
 
 QVector<qint32> StockPool::markets() const

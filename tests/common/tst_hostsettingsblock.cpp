@@ -6,6 +6,10 @@
 #include <QtTest>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 class tst_HostSettingsBlock : public QObject {
     Q_OBJECT
 
@@ -79,6 +83,18 @@ private slots:
         HostSettingsBlock::Map(name);
         QVERIFY(HostSettingsBlock::Mapped());
     }
+
+#if !defined(_WIN32)
+    void aBlockOthersMayWriteIsNotUsed()
+    {
+        // Another local user could change the colours in it, or read what the host wrote.
+        const QString name = freshName();
+        auto planted = TSharedMemory::OpenOrCreate(name, SettingsBlockLayout::Size);
+        QCOMPARE(chmod(("/dev/shm/" + name).toUtf8().constData(), 0666), 0);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, HostSettingsBlock::Map(name));
+        QVERIFY(!HostSettingsBlock::Mapped());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(tst_HostSettingsBlock)

@@ -66,6 +66,7 @@ private slots:
     void doubleClicksAtOnePlaceMoveTheRowsInTurn();
     void doubleClickReleaseTicksNothing();
     void publishedActions();
+    void focusEntersTheSecuritiesGrid();
 };
 
 void tst_TFramXELBO_PLUS_List::constructionLeavesEverythingEmpty()
@@ -694,6 +695,16 @@ void tst_TFramXELBO_PLUS_List::publishedActions()
         QCOMPARE(f.page->property(p.property).value<TAction *>(), p.action);
         QCOMPARE(p.action->Caption(), QString::fromUtf8(p.caption));
     }
+}
+
+void tst_TFramXELBO_PLUS_List::focusEntersTheSecuritiesGrid()
+{
+    // The page's own grid is hidden; the focus (Tab into the page) must land on one that shows.
+    Fixture f;
+    f.container->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.container.get()));
+    f.page->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), f.left());
 }
 
 QTEST_MAIN(tst_TFramXELBO_PLUS_List)

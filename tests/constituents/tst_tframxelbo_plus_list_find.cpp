@@ -1,46 +1,28 @@
 // Ctrl+F in the page: the find of the grid the user works in, with the real
 // dialog, over what the page loaded.
 
-#include "constituents/TFramXELBO_PLUS_List.h"
-#include "platform/data/DataSet.h"
 #include "platform/grid/TColumnEh.h"
 #include "reference_host/runtime/Runtime.h"
-#include "reference_host/runtime/ScriptedPrompter.h"
-#include "tests/constituents/FakeStockPool.h"
-#include "tests/constituents/PageTestSupport.h"
+#include "tests/constituents/PageFixture.h"
 #include "tests/dialogs/SelectFormScript.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 namespace {
 
-constexpr double March1st2024 = 45352;
-
-struct Fixture {
+// Three constituents loaded, the window active so that Ctrl+F reaches the focused grid.
+struct FindFixture : Fixture {
     QTemporaryDir dir;  // no settings file: nothing offered again, nothing saved
-    FakeStockPool pool;
-    ScriptedPrompter prompter;
-    FakeQuery query;
-    ProviderScope providerScope{&pool};
-    PrompterScope prompterScope{&prompter};
-    std::unique_ptr<QWidget> container = std::make_unique<QWidget>();
-    TFramXELBO_PLUS_List *page = nullptr;
 
-    Fixture()
+    FindFixture()
     {
         Runtime::SetIniFilename(dir.filePath(QStringLiteral("none.ini")));
-        pool.Stocks = FakeStockPool::MakeStocks(10);
         pool.Pool = {2, 3, 4};
-        query.Xml = FakeQuery::Text(QStringLiteral("7"), QStringLiteral("0"), QString(), 1, March1st2024);
-        page = TFramXELBO_PLUS_List::CreatePage(container.get(), 1, &FakeQuery::Proc, &query);
-        container->resize(1100, 600);
-        container->show();
         QVERIFY(QTest::qWaitForWindowActive(container.get()));
         page->RefreshList();
     }
-    ~Fixture() { Runtime::SetIniFilename(QString()); }
+    ~FindFixture() { Runtime::SetIniFilename(QString()); }
 
     TDBGridEh *grid(const char *frame) const { return Part<TBaseListFrame>(page, frame)->DBGridEh1; }
 
@@ -63,11 +45,11 @@ class tst_TFramXELBO_PLUS_List_Find : public QObject {
 private slots:
     void ctrlFNarrowsTheFocusedGridUntilTheNextLoad()
     {
-        Fixture f;
+        FindFixture f;
         TDBGridEh *securities = f.grid("ListFrame_GPXX");
         TDBGridEh *pool = f.grid("ListFrame_XELB");
-        const QStringList allSecurities = Fixture::shown(securities);
-        const QStringList allInPool = Fixture::shown(pool);
+        const QStringList allSecurities = FindFixture::shown(securities);
+        const QStringList allInPool = FindFixture::shown(pool);
         QCOMPARE(allSecurities.size(), 7);
         QCOMPARE(allInPool, (QStringList{"000002", "600003", "000004"}));
 
@@ -82,8 +64,8 @@ private slots:
 
         QCOMPARE(offered, (QStringList{"证券代码", "证券名称", "交易市场"}));  // not the tick column
         // 600001 holds a 1 in its name; 600003 is in the pool.
-        QCOMPARE(Fixture::shown(securities), (QStringList{"600005", "600007", "600009"}));
-        QCOMPARE(Fixture::shown(pool), allInPool);
+        QCOMPARE(FindFixture::shown(securities), (QStringList{"600005", "600007", "600009"}));
+        QCOMPARE(FindFixture::shown(pool), allInPool);
         QVERIFY(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_DeleteStockPool")).isEmpty());
 
         // The pool's grid has a find of its own, with its own fields.
@@ -97,16 +79,16 @@ private slots:
         });
         QTest::keyClick(pool, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(offered, (QStringList{"证券代码", "证券名称", "交易市场", "处理标志"}));
-        QCOMPARE(Fixture::shown(pool), (QStringList{"000002", "000004"}));
-        QCOMPARE(Fixture::shown(securities), (QStringList{"600005", "600007", "600009"}));
+        QCOMPARE(FindFixture::shown(pool), (QStringList{"000002", "000004"}));
+        QCOMPARE(FindFixture::shown(securities), (QStringList{"600005", "600007", "600009"}));
 
         // The page's own find stays out of it.
         QVERIFY(!f.page->acFind->isEnabled());
         QVERIFY(!f.page->acFind->isVisible());
 
         f.page->RefreshList();
-        QCOMPARE(Fixture::shown(securities), allSecurities);
-        QCOMPARE(Fixture::shown(pool), allInPool);
+        QCOMPARE(FindFixture::shown(securities), allSecurities);
+        QCOMPARE(FindFixture::shown(pool), allInPool);
     }
 };
 

@@ -26,6 +26,7 @@ check "the database is created under HOME" test -s "$home/.local/share/qvhost/qv
 check "the installed qvhost links the installed libraries" \
     bash -c "ldd '$prefix/bin/qvhost' | grep -q '=> $prefix/bin/\.\./lib/.*/libqvruntime.so'"
 check "the installed xlcat starts" bash -c "'$prefix/bin/xlcat' 2>&1 | grep -q usage"
+check "the installed qvhost finds its font stand-ins" test -s "$prefix/share/qvxelbo-plus/fonts.conf"
 check "the desktop entry is valid" desktop-file-validate "$prefix/share/applications/qvhost.desktop"
 
 (cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
@@ -37,7 +38,7 @@ for f in /usr/bin/qvhost /usr/bin/xlcat \
          "$lib/libqvCommon\.so" "$lib/libqvSkin\.so" "$lib/libplatform_workbook\.so" \
          /usr/share/applications/qvhost\.desktop /usr/share/icons/hicolor/scalable/apps/qvhost\.svg \
          /usr/share/man/man1/qvhost\.1\.gz /usr/share/man/man1/xlcat\.1\.gz \
-         /usr/share/doc/qvxelbo-plus/copyright; do
+         /usr/share/qvxelbo-plus/fonts\.conf /usr/share/doc/qvxelbo-plus/copyright; do
     check "the package holds $f" grep -qxE -- "$f" "$work/files"
 done
 check "the package names its dependencies" bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"

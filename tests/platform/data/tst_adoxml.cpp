@@ -68,6 +68,7 @@ private slots:
     void roundTripEveryType();
     void roundTripExactNumbers();
     void roundTripWritesVisibleRowsInOrder();
+    void writerStreamsWhatWriteWrites();
     void writtenForm();
     void readTypes_data();
     void readTypes();
@@ -78,6 +79,7 @@ private slots:
     void readOrdersByNumberAndAliases();
     void readChangeBlocks_data();
     void readChangeBlocks();
+    void readLongTextsAcrossPieces();
     void readEmptyRowset();
     void readRefuses_data();
     void readRefuses();
@@ -158,6 +160,23 @@ void tst_AdoXml::roundTripWritesVisibleRowsInOrder()
     const RecordsetPtr back = AdoXml::read(AdoXml::write(*rs));
     QCOMPARE(visibleIds(*back), (QList<int>{4, 2, 1, 7}));
     compareRecordsets(*back, *rs);
+}
+
+// The services write their answers row by row: the same text as a recordset
+// of those rows gives, and the same refusals.
+void tst_AdoXml::writerStreamsWhatWriteWrites()
+{
+    const RecordsetPtr rs = securityRows();
+    AdoXml::Writer writer(rs->fields());
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        QVector<QVariant> values;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            values.append(rs->valueAt(row, i));
+        writer.writeRow(values.constData());
+    }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({1, u"x"_qs}));  // one value per field
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({u"abc"_qs, u"x"_qs, u"y"_qs, 1, 0}));  // not an integer
+    QCOMPARE(writer.finish(), AdoXml::write(*rs));
 }
 
 void tst_AdoXml::writtenForm()
@@ -442,6 +461,25 @@ void tst_AdoXml::readChangeBlocks()
         read.append(values.join(u','));
     }
     QCOMPARE(read.join(u';'), rows);
+}
+
+// The reader takes a text in pieces: characters outside the basic plane, two
+// UTF-16 units each, must survive a piece ending between their units, whichever
+// unit the pieces end on.
+void tst_AdoXml::readLongTextsAcrossPieces()
+{
+    QString astral;
+    for (int i = 0; i < 40000; ++i)
+        astral += QString::fromUcs4(U"\U0001F600");
+    for (const QString &lead : {u"a"_qs, u"ab"_qs}) {
+        RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("lead"), TFieldType::WideString},
+                                             FieldDef{QStringLiteral("text"), TFieldType::WideString}});
+        rs->appendRow({lead, astral});
+        rs->appendRow({lead, u"𠀀 after"_qs});
+        const QString xml = AdoXml::write(*rs);
+        compareRecordsets(*AdoXml::read(xml), *rs);
+        compareRecordsets(*AdoXml::read(xml.toUtf8()), *rs);
+    }
 }
 
 void tst_AdoXml::readEmptyRowset()

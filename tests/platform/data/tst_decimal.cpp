@@ -46,6 +46,9 @@ void tst_Decimal::fromText_data()
     QTest::newRow("39 digits") << "1234567890123456789012345678901234567890" << -1 << refused << 0;
     QTest::newRow("39 digits with zeros after the point") << "12345678901234567890123456789012345678.000" << -1
                                                          << "12345678901234567890123456789012345678" << 0;
+    QTest::newRow("finer than 38 decimals") << "0.000000000000000000000000000000000000001" << -1 << refused << 0;
+    QTest::newRow("finer than 38 decimals by exponent") << "1e-39" << -1 << refused << 0;
+    QTest::newRow("38 decimals") << "1e-38" << -1 << "0.00000000000000000000000000000000000001" << 38;
     QTest::newRow("rounded half away from zero") << "-1.23455" << 4 << "-1.2346" << 4;
     QTest::newRow("rounded down") << "1.23454999" << 4 << "1.2345" << 4;
     QTest::newRow("rounded to a whole") << "0.99995" << 4 << "1" << 0;

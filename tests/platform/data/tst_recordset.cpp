@@ -17,6 +17,9 @@ private slots:
     void filterRefused();
     void filterTyped_data();
     void filterTyped();
+    void equalityFilterFollowsChanges();
+    void equalityMatchesAsComparisonDoes_data();
+    void equalityMatchesAsComparisonDoes();
     void exactNumbers_data();
     void exactNumbers();
     void filterMovesToFirstAndEmptyIsBofEof();
@@ -35,6 +38,7 @@ private slots:
     void deletionSeenByEveryClone();
     void readOnlyCloneRefusesChanges();
     void appendedRowsReachClonesThroughTheirFilter();
+    void viewOfEveryRowFollowsChanges();
     void bookmarksSurviveFilterAndSort();
     void appendConvertsValues_data();
     void appendConvertsValues();
@@ -194,6 +198,67 @@ void tst_Recordset::filterTyped()
     for (int i = 0; i < rs->RecordCount(); ++i)
         visible.append(rs->valueAt(i, 6).toInt());
     QCOMPARE(visible, rows);
+}
+
+// Equality filters are answered from an index of the field's values: it must
+// see rows appended and deleted since it was built, through any clone.
+void tst_Recordset::equalityFilterFollowsChanges()
+{
+    const QString filter = QStringLiteral("vc_zqdm = '600036' or l_sclb = 44 and vc_zqjc = 'quote'");
+    RecordsetPtr rs = securityRows();
+    rs->setFilter(filter);
+    QCOMPARE(visibleIds(*rs), (Ids{2, 5}));
+
+    RecordsetPtr other = rs->Clone();
+    other->appendRow({9, u"600036"_qs, u"新"_qs, 1, 0});
+    other->appendRow({10, u""_qs, u"QUOTE"_qs, 44, 0});
+    QCOMPARE(visibleIds(*rs), (Ids{2, 5, 9, 10}));  // taken in through the filter in force
+    rs->setFilter(filter);
+    QCOMPARE(visibleIds(*rs), (Ids{2, 5, 9, 10}));  // and found again by the index
+
+    other->setFilter(QStringLiteral("l_zqnm = 2"));
+    other->Delete();
+    rs->setFilter(filter);
+    QCOMPARE(visibleIds(*rs), (Ids{5, 9, 10}));
+
+    rs->setFilter(QStringLiteral("vc_zqdm = ''"));  // an empty text, not the Null of row 8
+    QCOMPARE(visibleIds(*rs), (Ids{10}));
+    rs->setFilter(QStringLiteral("l_zqnm = 2.0 or l_zqnm = 3.5 or l_zqnm = '9'"));
+    QCOMPARE(visibleIds(*rs), (Ids{9}));
+}
+
+// "field = 'x'" finds exactly the rows that "field like 'x'" (the same comparison,
+// answered by a scan) finds, whatever the letters.
+void tst_Recordset::equalityMatchesAsComparisonDoes_data()
+{
+    QTest::addColumn<QString>("literal");
+
+    QTest::newRow("latin") << "abc";
+    QTest::newRow("sharp s") << "STRASSE";
+    QTest::newRow("sharp s folded") << "straße";
+    QTest::newRow("dotted I") << "i̇stanbul";
+    QTest::newRow("final sigma") << "ΟΔΟΣ";
+    QTest::newRow("titlecase digraph") << "ǆ";
+    QTest::newRow("outside the BMP") << "𐐨𐐩";
+    QTest::newRow("chinese") << "浦发银行";
+}
+
+void tst_Recordset::equalityMatchesAsComparisonDoes()
+{
+    QFETCH(QString, literal);
+    RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("t"), TFieldType::WideString},
+                                         FieldDef{QStringLiteral("l_zqnm"), TFieldType::Integer}});
+    const QStringList texts = {u"ABC"_qs, u"abc"_qs, u"Straße"_qs, u"STRASSE"_qs, u"strasse"_qs, u"İstanbul"_qs,
+                               u"istanbul"_qs, u"i̇stanbul"_qs, u"οδος"_qs, u"οδoς"_qs, u"ΟΔΟΣ"_qs, u"Ǆ"_qs, u"ǅ"_qs,
+                               u"ǆ"_qs, u"𐐀𐐁"_qs, u"𐐨𐐩"_qs, u"浦发银行"_qs};
+    for (int i = 0; i < texts.size(); ++i)
+        rs->appendRow({texts[i], i + 1});
+    rs->appendRow({QVariant(), 99});
+    rs->setFilter(QStringLiteral("t like '%1'").arg(literal));
+    const Ids scanned = visibleIds(*rs);
+    QVERIFY(!scanned.isEmpty());
+    rs->setFilter(QStringLiteral("t = '%1'").arg(literal));
+    QCOMPARE(visibleIds(*rs), scanned);
 }
 
 // Neighbours that one double cannot tell apart, filtered and sorted exactly.
@@ -512,6 +577,39 @@ void tst_Recordset::appendedRowsReachClonesThroughTheirFilter()
     QVERIFY(ticked->IsEOF());
     QCOMPARE(rs->RecordCount(), 10);
     QCOMPARE(currentId(*rs), 1);  // appending does not move the cursor
+}
+
+// A view without filter or sort holds no list of its rows until it must: the
+// cursor, counts and bookmarks still follow appends and deletions anywhere.
+void tst_Recordset::viewOfEveryRowFollowsChanges()
+{
+    RecordsetPtr rs = securityRows();
+    RecordsetPtr atEnd = rs->Clone();
+    atEnd->MoveLast();
+    atEnd->MoveNext();  // EOF
+    RecordsetPtr other = rs->Clone();
+    rs->setAbsolutePosition(8);
+    const TBookmark last = rs->Bookmark();
+
+    other->appendRow({9, QStringLiteral("688001"), QStringLiteral("New"), 1, 1});
+    QVERIFY(atEnd->IsEOF());
+    QCOMPARE(atEnd->RecordCount(), 9);
+    QCOMPARE(rs->positionOf(last), 7);
+    QCOMPARE(currentId(*rs), 8);
+
+    other->setAbsolutePosition(8);
+    other->Delete();  // the row rs stands on
+    QCOMPARE(currentId(*rs), 9);
+    QCOMPARE(rs->positionOf(last), -1);
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 3, 4, 5, 6, 7, 9}));
+    rs->setFilter(QString());  // with a row deleted, every row is every row still there
+    QCOMPARE(visibleIds(*rs), (Ids{1, 2, 3, 4, 5, 6, 7, 9}));
+    QCOMPARE(rs->AbsolutePosition(), 1);
+    rs->MoveLast();
+    rs->Delete();
+    QCOMPARE(currentId(*rs), 7);
+    QCOMPARE(atEnd->RecordCount(), 7);
+    QVERIFY(atEnd->IsEOF());
 }
 
 void tst_Recordset::bookmarksSurviveFilterAndSort()

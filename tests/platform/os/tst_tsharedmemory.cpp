@@ -7,7 +7,10 @@
 #include <cstring>
 
 #if !defined(_WIN32)
-#include <sys/stat.h>
+#include "tests/platform/os/SharedMemoryTestSupport.h"
+
+using SharedMemoryTest::ModeOf;
+using SharedMemoryTest::PlantedBlock;
 #endif
 
 class tst_TSharedMemory : public QObject {
@@ -15,6 +18,7 @@ class tst_TSharedMemory : public QObject {
 
     // A name no other test run uses.
     static QString freshName() { return QStringLiteral("tst_shm_%1").arg(QUuid::createUuid().toString(QUuid::Id128)); }
+
 
 private slots:
     void createsZeroFilledBlockWhenNoneExists()
@@ -77,13 +81,71 @@ private slots:
     }
 
 #if !defined(_WIN32)
+    void createdForTheCurrentUserOnly_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("open or create") << false;
+        QTest::newRow("create") << true;
+    }
+
     void createdForTheCurrentUserOnly()
     {
+        QFETCH(bool, exclusive);
         const QString name = freshName();
-        auto block = TSharedMemory::OpenOrCreate(name, 352);
-        struct stat st {};
-        QCOMPARE(stat(("/dev/shm/" + name).toUtf8().constData(), &st), 0);
-        QCOMPARE(int(st.st_mode & 0777), 0600);
+        // Whatever the umask lets through.
+        const mode_t umaskBefore = umask(0);
+        auto block = exclusive ? TSharedMemory::Create(name, 352) : TSharedMemory::OpenOrCreate(name, 352);
+        umask(umaskBefore);
+        QCOMPARE(ModeOf(name), 0600);
+    }
+
+    void refusesBlocksNotPrivateToTheUser_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("readable by all") << 0644 << false;
+        QTest::newRow("writable by all") << 0666 << false;
+        QTest::newRow("readable by the group") << 0640 << false;
+        QTest::newRow("another user's, private") << 0600 << true;
+    }
+
+    void refusesBlocksNotPrivateToTheUser()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        const QString name = freshName();
+        const PlantedBlock planted(name, mode, otherOwner);
+        if (otherOwner && !planted.chowned)
+            QSKIP("only root can give a block to another user");
+        try {
+            TSharedMemory::OpenOrCreate(name, 352);
+            QFAIL("a block not private to the user was opened");
+        } catch (const EOSError &error) {
+            QCOMPARE(error.Code(), EACCES);
+            QVERIFY2(QString::fromUtf8(error.what()).contains(name), error.what());
+        }
+        QCOMPARE(planted.FirstByte(), 0x5A);  // left as it was
+    }
+
+    void createReplacesALeftoverOfTheUser()
+    {
+        const QString name = freshName();
+        const PlantedBlock leftover(name, 0644, false);
+        auto block = TSharedMemory::Create(name, 352);
+        QVERIFY(block->Created());
+        QCOMPARE(int(static_cast<const unsigned char *>(block->Map())[0]), 0);
+        QCOMPARE(ModeOf(name), 0600);
+    }
+
+    void createRefusesTheBlockOfAnotherUser()
+    {
+        const QString name = freshName();
+        const PlantedBlock other(name, 0666, true);
+        if (!other.chowned)
+            QSKIP("only root can give a block to another user");
+        QVERIFY_THROWS_EXCEPTION(EOSError, TSharedMemory::Create(name, 352));
+        QCOMPARE(other.FirstByte(), 0x5A);
+        QCOMPARE(ModeOf(name), 0666);
     }
 #endif
 

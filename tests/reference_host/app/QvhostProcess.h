@@ -9,6 +9,7 @@
 struct QvhostRun {
     int exitCode = -1;  // -1 when it did not end normally within two minutes
     QString errors;     // what it wrote to standard error
+    QByteArray output;  // what it wrote to standard output
 };
 
 inline QvhostRun RunQvhost(const QStringList &arguments,
@@ -24,5 +25,6 @@ inline QvhostRun RunQvhost(const QStringList &arguments,
         return result;
     result.exitCode = process.exitCode();
     result.errors = QString::fromUtf8(process.readAllStandardError());
+    result.output = process.readAllStandardOutput();
     return result;
 }

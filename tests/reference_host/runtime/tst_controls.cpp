@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QTimer>
@@ -219,6 +220,55 @@ private slots:
         QTest::keyClick(picker.DateEdit(), Qt::Key_Up);
         QCOMPARE(changes, 1);
         QCOMPARE(picker.DateTime(), 45353.0 + 15.5 / 24);
+    }
+
+    void datePickerKeysAsOnWindows_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("focus");  // object name of the focus widget afterwards
+        QTest::addColumn<int>("section");    // the section chosen, when the picker keeps the focus
+        QTest::addColumn<QDate>("date");
+        const QDate start(2024, 3, 1);
+        QTest::newRow("tab leaves") << "Tab" << "after" << 0 << start;
+        QTest::newRow("back tab leaves") << "Backtab" << "before" << 0 << start;
+        QTest::newRow("right to the month") << "Right" << "edtDate" << int(QDateTimeEdit::MonthSection) << start;
+        QTest::newRow("right stops at the day") << "Right Right Right" << "edtDate" << int(QDateTimeEdit::DaySection) << start;
+        QTest::newRow("left back to the year") << "Right Left" << "edtDate" << int(QDateTimeEdit::YearSection) << start;
+        QTest::newRow("up steps the chosen section") << "Right Up" << "edtDate" << int(QDateTimeEdit::MonthSection) << QDate(2024, 4, 1);
+        QTest::newRow("tab after a section move") << "Right Tab" << "after" << 0 << start;
+    }
+
+    void datePickerKeysAsOnWindows()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, focus);
+        QFETCH(int, section);
+        QFETCH(QDate, date);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("before"));
+        auto *picker = new TqvfDateTimePicker(&window);
+        auto *after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("after"));
+        for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(picker), static_cast<QWidget *>(after)})
+            layout->addWidget(w);
+        picker->SetDateTime(QDateToDateTime(QDate(2024, 3, 1)));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);  // into the picker, on its first section
+        QCOMPARE(QApplication::focusWidget(), picker->DateEdit());
+        static const QHash<QString, Qt::Key> named{{"Tab", Qt::Key_Tab}, {"Backtab", Qt::Key_Backtab},
+                                                   {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up}};
+        for (const QString &key : keys.split(u' '))
+            QTest::keyClick(QApplication::focusWidget(), named.value(key));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        if (focus == picker->DateEdit()->objectName())
+            QCOMPARE(int(picker->DateEdit()->currentSection()), section);
+        QCOMPARE(picker->DateEdit()->date(), date);
     }
 
     void datePickerCheckBoxDecidesTheDateValue()

@@ -1,15 +1,24 @@
 #include "reference_host/services/BusinessServices.h"
+#include "reference_host/services/EServiceError.h"
+#include "reference_host/services/PoolHistory.h"
 #include "reference_host/services/ServiceDatabase.h"
+#include "reference_host/services/StockPool.h"
+#include "tests/reference_host/services/TestDatabases.h"
 
 #include "platform/data/AdoXml.h"
 #include "platform/data/Recordset.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -50,6 +59,7 @@ QStringList rowsOf(const RecordsetPtr &rs, const QString &flagField)
 class tst_BusinessServices : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void listsAsOfDate_data();
@@ -59,8 +69,10 @@ private slots:
     void refusedCallsChangeNothing();
     void lookOnlyUser_data();
     void lookOnlyUser();
+    void failureMidBatchRollsBack_data();
     void failureMidBatchRollsBack();
-    void secondHostWaitsForTheFirst();
+    void twoClientsOnTheSameNewDate();
+    void loginIsWhoSignsIn();
     void importReplacesTheDatesList();
     void dictionariesAndRights_data();
     void dictionariesAndRights();
@@ -72,16 +84,21 @@ private:
     qint32 zqnm(int market, const QString &code) const;
     QString snapshot() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    TestDatabases m_databases;
     std::unique_ptr<ServiceDatabase> m_db;
     std::unique_ptr<BusinessServices> m_admin;
     std::unique_ptr<BusinessServices> m_viewer;
 };
 
+void tst_BusinessServices::initTestCase()
+{
+    if (!m_databases.problem().isEmpty())
+        QFAIL(qPrintable(m_databases.problem()));
+}
+
 void tst_BusinessServices::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_db = std::make_unique<ServiceDatabase>(m_dir->filePath(QStringLiteral("services.db")));
+    m_db = std::make_unique<ServiceDatabase>(m_databases.demo());
     m_admin = std::make_unique<BusinessServices>(*m_db, QStringLiteral("admin"));
     m_viewer = std::make_unique<BusinessServices>(*m_db, QStringLiteral("viewer"));
 }
@@ -91,7 +108,6 @@ void tst_BusinessServices::cleanup()
     m_viewer.reset();
     m_admin.reset();
     m_db.reset();
-    m_dir.reset();
 }
 
 Answer tst_BusinessServices::call(BusinessServices &services, const QString &method, const QString &params)
@@ -126,11 +142,15 @@ qint32 tst_BusinessServices::zqnm(int market, const QString &code) const
 // Everything the pool methods may write, in one comparable text.
 QString tst_BusinessServices::snapshot() const
 {
-    QSqlQuery query(m_db->connection());
-    query.exec(QStringLiteral("SELECT (SELECT group_concat(vc_bookid || d_tzrq) FROM pool_adjustments)"
-                              " || '|' || (SELECT group_concat(vc_bookid || d_tzrq || l_zqnm) FROM pool_members)"
-                              " || '|' || (SELECT COUNT(*) FROM securities) || '|' || (SELECT COUNT(*) FROM books)"));
-    return query.next() ? query.value(0).toString() : QString();
+    QStringList tables;
+    for (const char *sql : {"SELECT vc_bookid, d_tzrq FROM pool_adjustments ORDER BY 1, 2",
+                            "SELECT vc_bookid, d_tzrq, l_zqnm FROM pool_members ORDER BY 1, 2, 3",
+                            "SELECT l_lsh, vc_bookid, d_tzrq, vc_userid, d_czsj, vc_czlx FROM pool_history ORDER BY 1",
+                            "SELECT l_lsh, l_zqnm, vc_fx FROM pool_history_items ORDER BY 1, 2",
+                            "SELECT COUNT(*) FROM securities", "SELECT COUNT(*) FROM books"}) {
+        tables.append(rowsText(m_db->connection(), QString::fromUtf8(sql)));
+    }
+    return tables.join(u'|');
 }
 
 // The demo account set 1 was adjusted on 2024-06-17 (20 stocks) and on 2024-12-16
@@ -277,59 +297,143 @@ void tst_BusinessServices::lookOnlyUser()
     QVERIFY(call(*m_admin, method, params).code >= 0);
 }
 
+void tst_BusinessServices::failureMidBatchRollsBack_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("a member's row") << "pool_members";
+    QTest::newRow("the history's row") << "pool_history_items";
+}
+
 void tst_BusinessServices::failureMidBatchRollsBack()
 {
+    QFETCH(QString, table);
     const qint32 blocked = zqnm(2, QStringLiteral("000725"));
     QSqlQuery query(m_db->connection());
-    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER block BEFORE INSERT ON pool_members WHEN NEW.l_zqnm = %1"
-                                      " BEGIN SELECT RAISE(ABORT, 'disk full'); END").arg(blocked)));
+    const QStringList block =
+        m_databases.postgresql()
+            ? QStringList{QStringLiteral("CREATE FUNCTION block() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                                         " IF NEW.l_zqnm = %1 THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$")
+                              .arg(blocked),
+                          QStringLiteral("CREATE TRIGGER block BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION block()").arg(table)}
+            : QStringList{QStringLiteral("CREATE TRIGGER block BEFORE INSERT ON %1 WHEN NEW.l_zqnm = %2"
+                                         " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                              .arg(table)
+                              .arg(blocked)};
+    for (const QString &sql : block)
+        QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
     const QString before = snapshot();
     const QString batch = QStringLiteral("(%1,%2,%3)").arg(zqnm(1, QStringLiteral("600309"))).arg(blocked).arg(zqnm(44, QStringLiteral("00700")));
     // A date with no adjustment yet: the copy of the list in force is written first.
     const Answer answer = call(*m_admin, Insert, moveParams(QStringLiteral("1"), batch, QStringLiteral("2025-02-03")));
     QVERIFY(answer.code < 0);
     QVERIFY2(answer.error.contains(QStringLiteral("disk full")), qPrintable(answer.error));
+    QVERIFY2(answer.error.contains(m_db->address().displayName()), qPrintable(answer.error));
     QCOMPARE(snapshot(), before);
 }
 
-// Another host on the same file is in the middle of its own change when this one
-// moves a security: this one waits for it, then works on what it wrote.
-void tst_BusinessServices::secondHostWaitsForTheFirst()
+// Another client is in the middle of its change of the same account set, and has
+// made the date's adjustment, when this one moves a security in on that date:
+// this one waits for it, then works on what it wrote; both changes are kept.
+void tst_BusinessServices::twoClientsOnTheSameNewDate()
 {
-    ServiceDatabase firstHost(m_db->connection().databaseName());
-    ServiceDatabase secondHost(m_db->connection().databaseName());
-    BusinessServices services(secondHost, QStringLiteral("admin"));
+    const QString book = QStringLiteral("2");
+    const QDate date(2025, 2, 3);
     const qint32 first = zqnm(1, QStringLiteral("600309"));
     const qint32 second = zqnm(2, QStringLiteral("000725"));
-    QSqlQuery open(firstHost.connection());
-    QVERIFY(open.exec(QStringLiteral("BEGIN IMMEDIATE")));
-    QVERIFY(open.exec(QStringLiteral("INSERT INTO pool_adjustments VALUES ('2', '2025-02-03')")));
-    QVERIFY(open.exec(QStringLiteral("INSERT INTO pool_members VALUES ('2', '2025-02-03', %1)").arg(first)));
+    ServiceDatabase firstClient(m_db->address());
+    QSqlQuery open(firstClient.connection());
+    for (const QString &sql : m_databases.postgresql() ? QStringList{QStringLiteral("BEGIN")} : QStringList{QStringLiteral("BEGIN IMMEDIATE")})
+        QVERIFY(open.exec(sql));
+    QCOMPARE(StockPool(firstClient.connection(), QStringLiteral("admin")).insert(book, date, {first}), 1);
 
-    // The first host finishes while the second waits for the file.
-    struct Waiting {
-        QSqlDatabase first;
-        int waits = 0;
-    } waiting{firstHost.connection()};
-    const QVariant handle = secondHost.connection().driver()->handle();
-    QCOMPARE(handle.typeName(), "sqlite3*");
-    sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()),
-                         [](void *data, int) {
-                             auto *w = static_cast<Waiting *>(data);
-                             if (w->waits++ == 0)
-                                 QSqlQuery(w->first).exec(QStringLiteral("COMMIT"));
-                             return w->waits < 100 ? 1 : 0;
-                         },
-                         &waiting);
-
+    // The second client, in a thread of its own, says when it waits for the first.
+    QSemaphore waiting;
     Answer answer;
-    answer.code = services.Call(Insert, moveParams(QStringLiteral("2"), QStringLiteral("(%1)").arg(second),
-                                                   QStringLiteral("2025-02-03")),
-                                answer.result, answer.error);
+    struct Busy {
+        QSemaphore *waiting;
+        int calls = 0;
+    } busy{&waiting};
+    const DatabaseAddress address = m_db->address();
+    const bool postgresql = m_databases.postgresql();
+    std::thread secondClient([&] {
+        ServiceDatabase db(address);
+        if (!postgresql)
+            sqlite3_busy_handler(*static_cast<sqlite3 *const *>(db.connection().driver()->handle().constData()),
+                                 [](void *data, int) {
+                                     auto *b = static_cast<Busy *>(data);
+                                     if (b->calls++ == 0)
+                                         b->waiting->release();
+                                     sqlite3_sleep(2);
+                                     return b->calls < 30000 ? 1 : 0;
+                                 },
+                                 &busy);
+        BusinessServices services(db, QStringLiteral("admin"));
+        answer.code = services.Call(Insert, moveParams(book, QStringLiteral("(%1)").arg(second), date.toString(Qt::ISODate)),
+                                    answer.result, answer.error);
+    });
+    const bool sawWait = postgresql ? waitUntil([this] {
+        return rowsText(m_db->connection(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity"
+                                                           " WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+            != QStringLiteral("0");
+    })
+                                    : waiting.tryAcquire(1, 30000);
+    QVERIFY(open.exec(QStringLiteral("COMMIT")));
+    secondClient.join();
+    QVERIFY(sawWait);
     QVERIFY2(answer.code == 1, qPrintable(answer.error));
-    QCOMPARE(waiting.waits, 1);
-    QCOMPARE(rowsOf(list(GetPool, listParams(QStringLiteral("2"), QStringLiteral("2025-02-03"))), QStringLiteral("l_sclb")),
+    QCOMPARE(rowsOf(list(GetPool, listParams(book, date.toString(Qt::ISODate))), QStringLiteral("l_sclb")),
              (QStringList{"600309:1", "000725:2"}));
+    const QVector<HistoryEntry> history = PoolHistory(m_db->connection()).entries(book, date, date);
+    QCOMPARE(history.size(), 2);
+    QCOMPARE(history[0].securities.size(), 1);
+    QCOMPARE(history[0].securities[0].zqnm, first);
+    QCOMPARE(history[1].securities.size(), 1);
+    QCOMPARE(history[1].securities[0].zqnm, second);
+}
+
+// On a shared database an accountant signs in as his own login, with the rights
+// the deployment grants him (those of docs/services.md), and the history records
+// him; another user's name is refused.
+void tst_BusinessServices::loginIsWhoSignsIn()
+{
+    if (!m_databases.postgresql())
+        QSKIP("SQLite has no logins");
+    const QString clerk = QStringLiteral("clerk_") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlQuery admin(m_db->connection());
+    for (const QString &sql : {
+             QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk-password'").arg(clerk),
+             QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(clerk),
+             QStringLiteral("GRANT INSERT, DELETE ON pool_adjustments, pool_members TO %1").arg(clerk),
+             QStringLiteral("GRANT INSERT ON pool_history, pool_history_items TO %1").arg(clerk),
+             QStringLiteral("GRANT UPDATE ON books TO %1").arg(clerk),
+             QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(clerk),
+             QStringLiteral("INSERT INTO users VALUES ('%1', '会计')").arg(clerk),
+             QStringLiteral("INSERT INTO book_rights VALUES ('%1', '1', 1, 1)").arg(clerk),
+         })
+        QVERIFY2(admin.exec(sql), qPrintable(admin.lastError().text()));
+    {
+        const DatabaseAddress &server = m_db->address();
+        qputenv("PGPASSWORD", "clerk-password");
+        ServiceDatabase own(DatabaseAddress::postgresql(clerk, server.host(), server.port(), server.name()));
+        qunsetenv("PGPASSWORD");
+        try {
+            BusinessServices impostor(own, QStringLiteral("admin"));
+            QFAIL("signed in as another user");
+        } catch (const EServiceError &error) {
+            QVERIFY2(error.message().contains(clerk) && error.message().contains(QStringLiteral("admin")), error.what());
+        }
+        BusinessServices services(own, clerk);
+        const Answer answer = call(services, Insert, moveParams(QStringLiteral("1"), QStringLiteral("(%1)").arg(zqnm(2, QStringLiteral("000725"))),
+                                                               QStringLiteral("2025-02-03")));
+        QVERIFY2(answer.code == 1, qPrintable(answer.error));
+        const QVector<HistoryEntry> history = PoolHistory(m_db->connection()).entries(QStringLiteral("1"), QDate(2025, 2, 3), std::nullopt);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history[0].user, clerk);
+        QSqlQuery rewrite(own.connection());
+        QVERIFY(!rewrite.exec(QStringLiteral("UPDATE pool_history SET vc_userid = 'admin'")));
+    }
+    for (const QString &sql : {QStringLiteral("DROP OWNED BY %1").arg(clerk), QStringLiteral("DROP ROLE %1").arg(clerk)})
+        QVERIFY2(admin.exec(sql), qPrintable(admin.lastError().text()));
 }
 
 void tst_BusinessServices::importReplacesTheDatesList()

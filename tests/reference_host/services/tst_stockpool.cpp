@@ -1,6 +1,7 @@
 #include "reference_host/services/EServiceError.h"
 #include "reference_host/services/ServiceDatabase.h"
 #include "reference_host/services/StockPool.h"
+#include "tests/reference_host/services/TestDatabases.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -37,6 +38,7 @@ QVector<qint32> changedOf(const QVector<PoolSecurity> &rows)
 class tst_StockPool : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void listInForce_data();
@@ -52,16 +54,20 @@ private slots:
 private:
     int rowCount(const QString &table) const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    TestDatabases m_databases;
     std::unique_ptr<ServiceDatabase> m_db;
     std::unique_ptr<StockPool> m_pool;
 };
 
+void tst_StockPool::initTestCase()
+{
+    if (!m_databases.problem().isEmpty())
+        QFAIL(qPrintable(m_databases.problem()));
+}
+
 void tst_StockPool::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_db = std::make_unique<ServiceDatabase>(m_dir->filePath(QStringLiteral("pool.db")), ServiceDatabase::Seed::None);
+    m_db = std::make_unique<ServiceDatabase>(m_databases.fresh(), ServiceDatabase::Seed::None);
     QSqlQuery query(m_db->connection());
     for (const char *sql : {
              "INSERT INTO markets VALUES (1, '上海', 1), (2, '深圳', 2)",
@@ -71,7 +77,7 @@ void tst_StockPool::init()
              "INSERT INTO books VALUES ('B1', '测试基金', '基金账套', 1)",
          })
         QVERIFY2(query.exec(QString::fromUtf8(sql)), sql);
-    m_pool = std::make_unique<StockPool>(m_db->connection());
+    m_pool = std::make_unique<StockPool>(m_db->connection(), QStringLiteral("tester"));
     // Jan 10: 1 2 3 taken in. Mar 1: 4 taken in, 1 taken out.
     QCOMPARE(m_pool->insert(Book, Jan10, {1, 2, 3}), 3);
     QCOMPARE(m_pool->insert(Book, Mar01, {4}), 1);
@@ -82,7 +88,6 @@ void tst_StockPool::cleanup()
 {
     m_pool.reset();
     m_db.reset();
-    m_dir.reset();
 }
 
 int tst_StockPool::rowCount(const QString &table) const
