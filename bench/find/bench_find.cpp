@@ -78,7 +78,7 @@ void answerWithTenConditions()
         if (!dialog->Edit(n)->isHidden())
             dialog->Edit(n)->setText(QString::fromUtf8(c.value));
         else
-            dialog->cEdit(n)->SetValue(QString::fromLatin1(c.value).toDouble());
+            dialog->cEdit(n)->SetValue(*Decimal::fromText(QString::fromLatin1(c.value)));
     }
     dialog->BBtnOK()->click();
 }
