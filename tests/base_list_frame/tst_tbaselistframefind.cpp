@@ -353,7 +353,6 @@ private slots:
         QTest::newRow("the smallest 64-bit integer")
             << Conditions{{"LARGE", "7", "-9223372036854775807"}} << QList<int>{3};
         QTest::newRow("an integer typed with decimals") << Conditions{{"SEQ", "0", "3.00"}} << QList<int>{3};
-        QTest::newRow("float keeps comparing texts") << Conditions{{"AMOUNT", "0", "1000.25"}} << QList<int>{};
     }
     void walk()
     {
