@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QByteArrayList>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QSysInfo>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -622,38 +623,47 @@ namespace {
 
 // Attribute values by hand: QXmlStreamWriter spent a fifth of a 100,000-row
 // answer on them. What XML 1.0 cannot carry is left out; line breaks and tabs
-// become references, so that attribute-value normalisation keeps them.
-void appendEscaped(QString &out, QStringView value)
+// become references, so that attribute-value normalisation keeps them. The runs
+// between them go to UTF-8 straight into the answer.
+void appendEscaped(QByteArray &out, QStringView value)
 {
     const auto plain = [](char16_t c) {
         return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != 0xFFFE && c != 0xFFFF;
+    };
+    const auto appendRun = [&out](QStringView run) {
+        if (run.isEmpty())
+            return;
+        const qsizetype at = out.size();
+        out.resize(at + 3 * run.size());  // the most UTF-8 takes for a UTF-16 unit
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        out.truncate(encoder.appendToBuffer(out.data() + at, run) - out.constData());
     };
     qsizetype run = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();
         if (plain(c))
             continue;
-        out.append(value.mid(run, i - run));
+        appendRun(value.mid(run, i - run));
         run = i + 1;
         switch (c) {
-        case u'&': out.append(u"&amp;"); break;
-        case u'<': out.append(u"&lt;"); break;
-        case u'>': out.append(u"&gt;"); break;
-        case u'"': out.append(u"&quot;"); break;
-        case u'\t': out.append(u"&#9;"); break;
-        case u'\n': out.append(u"&#10;"); break;
-        case u'\r': out.append(u"&#13;"); break;
+        case u'&': out.append("&amp;"); break;
+        case u'<': out.append("&lt;"); break;
+        case u'>': out.append("&gt;"); break;
+        case u'"': out.append("&quot;"); break;
+        case u'\t': out.append("&#9;"); break;
+        case u'\n': out.append("&#10;"); break;
+        case u'\r': out.append("&#13;"); break;
         default: break;  // not an XML character
         }
     }
-    out.append(value.mid(run));
+    appendRun(value.mid(run));
 }
 
-void appendInteger(QString &out, qlonglong value)
+void appendInteger(QByteArray &out, qlonglong value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(QLatin1StringView(digits, end - digits));
+    out.append(digits, end - digits);
 }
 
 }  // namespace
@@ -662,7 +672,7 @@ Writer::Writer(const QVector<FieldDef> &fields) : m_fields(fields)
 {
     const QStringList names = xmlNames(fields);
     for (const QString &name : names)
-        m_attributes.append(QLatin1Char(' ') + name + QLatin1String("=\""));
+        m_attributes.append((QLatin1Char(' ') + name + QLatin1String("=\"")).toUtf8());
     QXmlStreamWriter w(&m_out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
@@ -718,7 +728,7 @@ Writer::~Writer() = default;
 void Writer::writeRow(const QVariant *values)
 {
     const qsizetype start = m_out.size();
-    m_out.append(u"\n  <z:row");
+    m_out.append("\n  <z:row");
     for (int i = 0; i < m_fields.size(); ++i) {
         const QVariant &value = values[i];
         if (!value.isValid())
@@ -737,9 +747,9 @@ void Writer::writeRow(const QVariant *values)
         case QMetaType::LongLong: appendInteger(m_out, *static_cast<const qlonglong *>(v.constData())); break;
         default: appendEscaped(m_out, valueText(v, type)); break;
         }
-        m_out.append(u'"');
+        m_out.append('"');
     }
-    m_out.append(u"/>");
+    m_out.append("/>");
 }
 
 void Writer::writeRow(std::initializer_list<QVariant> values)
@@ -749,10 +759,15 @@ void Writer::writeRow(std::initializer_list<QVariant> values)
     writeRow(values.begin());
 }
 
+QByteArray Writer::finishUtf8()
+{
+    m_out.append("\n </rs:data>\n</xml>\n");
+    return std::move(m_out);
+}
+
 QString Writer::finish()
 {
-    m_out.append(u"\n </rs:data>\n</xml>\n");
-    return std::move(m_out);
+    return QString::fromUtf8(finishUtf8());
 }
 
 QString write(const Recordset &rs)

@@ -69,6 +69,7 @@ private slots:
     void roundTripExactNumbers();
     void roundTripWritesVisibleRowsInOrder();
     void writerStreamsWhatWriteWrites();
+    void writerUtf8IsTheTextInUtf8();
     void writtenForm();
     void readTypes_data();
     void readTypes();
@@ -177,6 +178,34 @@ void tst_AdoXml::writerStreamsWhatWriteWrites()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({1, u"x"_qs}));  // one value per field
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({u"abc"_qs, u"x"_qs, u"y"_qs, 1, 0}));  // not an integer
     QCOMPARE(writer.finish(), AdoXml::write(*rs));
+}
+
+// The services hand their answers over as the writer's UTF-8 bytes: the text's
+// every character, escape and left-out control character the same.
+void tst_AdoXml::writerUtf8IsTheTextInUtf8()
+{
+    const RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("t"), TFieldType::WideString},
+                                               FieldDef{QStringLiteral("n"), TFieldType::Integer}});
+    const QStringList texts{QStringLiteral("上海 A&B <c> \"q\""), QStringLiteral("tab\tline\nreturn\r"),
+                            QStringLiteral("bell\u0007 gone"), QString::fromUcs4(U"\U0001F600 \u00e9"), QString()};
+    for (const QString &text : texts)
+        rs->appendRow({text, int(text.size())});
+    const auto fill = [&rs](AdoXml::Writer &writer) {
+        for (int row = 0; row < rs->RecordCount(); ++row)
+            writer.writeRow({rs->valueAt(row, 0), rs->valueAt(row, 1)});
+    };
+    AdoXml::Writer bytes(rs->fields());
+    fill(bytes);
+    const QByteArray utf8 = bytes.finishUtf8();
+    AdoXml::Writer text(rs->fields());
+    fill(text);
+    QCOMPARE(utf8, text.finish().toUtf8());
+    const RecordsetPtr back = AdoXml::read(utf8);
+    QCOMPARE(back->RecordCount(), int(texts.size()));
+    QCOMPARE(back->valueAt(0, 0).toString(), texts[0]);
+    QCOMPARE(back->valueAt(1, 0).toString(), texts[1]);
+    QCOMPARE(back->valueAt(2, 0).toString(), QStringLiteral("bell gone"));
+    QCOMPARE(back->valueAt(3, 0).toString(), texts[3]);
 }
 
 void tst_AdoXml::writtenForm()
