@@ -288,7 +288,9 @@ private:
 
     void start(const XML_Char *name, const XML_Char **attributes)
     {
-        const auto [uri, local] = splitName(name);
+        // not a structured binding: clang before 16 cannot capture one in a lambda
+        const std::pair<QByteArrayView, QByteArrayView> split = splitName(name);
+        const QByteArrayView uri = split.first, local = split.second;
         const auto is = [&](const QByteArray &ns, const char *wanted) { return local == wanted && sameUri(uri, ns); };
         const Kind parent = m_stack.empty() ? Kind::Skipped : m_stack.back();
         Kind kind = Kind::Skipped;

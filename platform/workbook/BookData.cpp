@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int textFormatId = 49;  // the built-in "@"
+
 const QHash<int, QString> &builtins()
 {
     static const QHash<int, QString> table = {
@@ -54,7 +56,7 @@ const QHash<int, QString> &builtins()
         {46, QStringLiteral("[h]:mm:ss")},
         {47, QStringLiteral("mmss.0")},
         {48, QStringLiteral("##0.0E+0")},
-        {49, QStringLiteral("@")},
+        {textFormatId, QStringLiteral("@")},
         {50, QStringLiteral("yyyy\"年\"m\"月\"")},
         {57, QStringLiteral("yyyy\"年\"m\"月\"")},
         {58, QStringLiteral("m\"月\"d\"日\"")},
@@ -141,6 +143,15 @@ QString BookData::formatOf(int xf) const
     return b.isEmpty() ? QStringLiteral("General") : b;
 }
 
+bool BookData::isTextFormat(int xf) const
+{
+    if (xf < 0 || xf >= int(xfs.size()))
+        return false;
+    const int id = xfs[size_t(xf)].numFmt;
+    const auto it = numFmts.find(id);
+    return it != numFmts.end() ? it->second == QLatin1String("@") : id == textFormatId;
+}
+
 int BookData::xfWithFormat(int base, const QString &code)
 {
     if (base < 0 || base >= int(xfs.size()))
@@ -180,8 +191,12 @@ void BookData::storeRead(SheetData &sheet, int row, int column, Cell cell)
         cell.kind = Cell::Kind::Error;
         cell.text = QStringLiteral("#NUM!");
     }
-    auto [it, added] = sheet.cells.insert_or_assign(SheetData::key(row, column), std::move(cell));
-    Q_UNUSED(it);
+    const std::uint64_t key = SheetData::key(row, column);
+    bool added = true;
+    if (sheet.isAfterLast(key))  // files list cells in order: no search
+        sheet.cells.emplace_hint(sheet.cells.end(), key, std::move(cell));
+    else
+        added = sheet.cells.insert_or_assign(key, std::move(cell)).second;
     if (added && ++readCells > maxReadCells)
         throw EWorkbookError(QStringLiteral("“%1”的单元格超过 %2 个，不能读取").arg(fileName).arg(maxReadCells));
 }

@@ -47,6 +47,9 @@ struct SheetData {
     static int rowOf(std::uint64_t k) { return int(k >> 32); }
     static int columnOf(std::uint64_t k) { return int(k & 0xffffffffu); }
     bool changed() const { return cellsChanged || columnsChanged; }
+    // Whether key comes after every cell: cells written row by row go at the
+    // end in constant time instead of after a search of the whole sheet.
+    bool isAfterLast(std::uint64_t k) const { return cells.empty() || k > cells.rbegin()->first; }
     // The xf of column c, or -1.
     int columnXf(int column) const;
     // Gives columns first..last the format xf, splitting runs as needed.
@@ -85,6 +88,8 @@ struct BookData {
 
     // Number format text of a cell format.
     QString formatOf(int xf) const;
+    // Whether that is the text format "@", without building the text.
+    bool isTextFormat(int xf) const;
     // A cell format like base but with number format text code; reuses one
     // added earlier.
     int xfWithFormat(int base, const QString &code);

@@ -59,14 +59,21 @@ Range::Range(Worksheet *sheet, int top, int left, int bottom, int right)
 {
 }
 
-QVariant Range::Value() const
+const Cell *Range::topLeft() const
 {
     if (m_bottom < m_top)
+        return nullptr;
+    const auto &cells = m_sheet->m_data->cells;
+    const auto it = cells.find(SheetData::key(m_top, m_left));
+    return it == cells.end() ? nullptr : &it->second;
+}
+
+QVariant Range::Value() const
+{
+    const Cell *cell = topLeft();
+    if (!cell)
         return {};
-    const auto it = m_sheet->m_data->cells.find(SheetData::key(m_top, m_left));
-    if (it == m_sheet->m_data->cells.end())
-        return {};
-    const Cell &c = it->second;
+    const Cell &c = *cell;
     switch (c.kind) {
     case Cell::Kind::Number: return c.number;
     case Cell::Kind::Boolean: return c.number != 0;
@@ -88,7 +95,8 @@ void Range::SetValue(const QVariant &value)
     for (int r = m_top; r <= m_bottom; ++r) {
         for (int col = m_left; col <= m_right; ++col) {
             const auto key = SheetData::key(r, col);
-            const auto it = sheet.cells.find(key);
+            const bool afterLast = sheet.isAfterLast(key);
+            const auto it = afterLast ? sheet.cells.end() : sheet.cells.find(key);
             int xf = it != sheet.cells.end() ? it->second.xf : sheet.columnXf(col);
             if (xf < 0)
                 xf = book.defaultXf;
@@ -102,7 +110,7 @@ void Range::SetValue(const QVariant &value)
                 const QString text = value.toString();
                 if (text.size() > maxCellText)
                     throw EWorkbookError(QStringLiteral("单元格文本超过 %1 个字符").arg(maxCellText));
-                if (book.formatOf(xf) == QLatin1String("@")) {
+                if (book.isTextFormat(xf)) {
                     c.kind = text.isEmpty() ? Cell::Kind::Blank : Cell::Kind::Text;
                     c.text = text;
                 } else {
@@ -119,10 +127,14 @@ void Range::SetValue(const QVariant &value)
                 c.kind = Cell::Kind::Number;
             }
             c.xf = xf;
-            if (c.kind == Cell::Kind::Blank && xf == book.defaultXf)
-                sheet.cells.erase(key);
-            else
-                sheet.cells[key] = c;
+            if (c.kind == Cell::Kind::Blank && xf == book.defaultXf) {
+                if (it != sheet.cells.end())
+                    sheet.cells.erase(it);
+            } else if (it != sheet.cells.end()) {
+                it->second = std::move(c);
+            } else {
+                sheet.cells.emplace_hint(afterLast ? sheet.cells.end() : sheet.cells.upper_bound(key), key, std::move(c));
+            }
         }
     }
     sheet.cellsChanged = true;
@@ -131,12 +143,10 @@ void Range::SetValue(const QVariant &value)
 
 QString Range::Text() const
 {
-    if (m_bottom < m_top)
+    const Cell *cell = topLeft();
+    if (!cell)
         return {};
-    const auto it = m_sheet->m_data->cells.find(SheetData::key(m_top, m_left));
-    if (it == m_sheet->m_data->cells.end())
-        return {};
-    const Cell &c = it->second;
+    const Cell &c = *cell;
     const BookData &book = *m_sheet->m_book->m_data;
     switch (c.kind) {
     case Cell::Kind::Number: return NumberFormat::number(c.number, book.formatOf(c.xf), book.date1904);
@@ -150,10 +160,9 @@ QString Range::Text() const
 
 QString Range::NumberFormat() const
 {
-    const SheetData &sheet = *m_sheet->m_data;
     const BookData &book = *m_sheet->m_book->m_data;
-    const auto it = sheet.cells.find(SheetData::key(m_top, m_left));
-    int xf = it != sheet.cells.end() ? it->second.xf : sheet.columnXf(m_left);
+    const Cell *cell = topLeft();
+    const int xf = cell ? cell->xf : m_sheet->m_data->columnXf(m_left);
     return book.formatOf(xf < 0 ? book.defaultXf : xf);
 }
 

@@ -39,6 +39,7 @@ class ExcelApplication;
 class Workbook;
 class Worksheet;
 struct BookData;
+struct Cell;
 struct SheetData;
 
 // File format numbers that SaveAs accepts.
@@ -104,6 +105,8 @@ public:
     int Column() const { return m_left; }
 
 private:
+    // The stored cell at the range's top left; null when there is none.
+    const Cell *topLeft() const;
     Worksheet *m_sheet;
     int m_top, m_left, m_bottom, m_right;  // empty when m_bottom < m_top
 };

@@ -889,7 +889,8 @@ QString number(double value, const QString &code, bool date1904)
 
 QString text(const QString &value, const QString &code)
 {
-    if (code.isEmpty())
+    // the formats nearly every text cell has, without parsing them
+    if (code.isEmpty() || code == QLatin1String("@") || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return value;
     const std::vector<Section> sections = parse(code);
     const Section *sec = nullptr;

@@ -13,6 +13,59 @@ namespace {
 // Larger files are refused before reading; workbooks for this program are far smaller.
 constexpr qint64 maxFileSize = qint64(512) << 20;
 
+// A new file holds what the workbook holds, but .xls files number cell
+// formats after the 15 style formats they begin with, and neither kind keeps
+// more of a format than its number format. Taking that over is what reading
+// the file back would give, without the cost of reading it.
+void adoptFresh(BookData &book, const QByteArray &bytes, FileKind kind, const QString &fileName)
+{
+    const int shift = kind == FileKind::Xls ? XlsFile::styleXfs : 0;
+    std::vector<Xf> xfs(size_t(shift), Xf{});
+    for (const Xf &x : book.xfs) {
+        Xf kept;
+        kept.numFmt = x.numFmt;
+        xfs.push_back(kept);
+    }
+    book.xfs = std::move(xfs);
+    book.originalXfCount = int(book.xfs.size());
+    book.defaultXf = shift;
+    for (size_t i = 0; i < book.sheets.size(); ++i) {
+        SheetData &sheet = *book.sheets[i];
+        if (kind == FileKind::Xls)
+            sheet.name = sheet.name.left(XlsFile::maxSheetName);
+        for (auto &kv : sheet.cells)
+            kv.second.xf += shift;
+        for (ColumnRange &c : sheet.columns)
+            if (c.xf >= 0)
+                c.xf += shift;
+        sheet.originalIndex = int(i);
+        sheet.cellsChanged = sheet.columnsChanged = sheet.mergesCleared = false;
+    }
+    book.kind = kind;
+    book.fileName = fileName;
+    book.original = bytes;
+    book.addedNumFmts.clear();
+    book.sheetsRemoved = false;
+}
+
+// An edited file may hold records and parts we keep without knowing them: it is read back.
+void adoptEdited(BookData &book, const QByteArray &bytes, const QString &fileName)
+{
+    std::unique_ptr<BookData> fresh = WorkbookFile::readBytes(bytes, fileName);
+    book.kind = fresh->kind;
+    book.fileName = fileName;
+    book.original = bytes;
+    book.date1904 = fresh->date1904;
+    book.xfs = fresh->xfs;
+    book.originalXfCount = fresh->originalXfCount;
+    book.defaultXf = fresh->defaultXf;
+    book.numFmts = fresh->numFmts;
+    book.addedNumFmts.clear();
+    book.sheetsRemoved = false;
+    for (size_t i = 0; i < book.sheets.size() && i < fresh->sheets.size(); ++i)
+        *book.sheets[i] = std::move(*fresh->sheets[i]);
+}
+
 }  // namespace
 
 namespace WorkbookFile {
@@ -81,19 +134,10 @@ void write(BookData &book, const QString &fileName, FileKind kind)
         throw EWorkbookError(QStringLiteral("无法保存文件“%1”: %2").arg(fileName, out.errorString()));
 
     // from now on the workbook is the file just written
-    std::unique_ptr<BookData> fresh = readBytes(bytes, fileName);
-    book.kind = fresh->kind;
-    book.fileName = fileName;
-    book.original = bytes;
-    book.date1904 = fresh->date1904;
-    book.xfs = fresh->xfs;
-    book.originalXfCount = fresh->originalXfCount;
-    book.defaultXf = fresh->defaultXf;
-    book.numFmts = fresh->numFmts;
-    book.addedNumFmts.clear();
-    book.sheetsRemoved = false;
-    for (size_t i = 0; i < book.sheets.size() && i < fresh->sheets.size(); ++i)
-        *book.sheets[i] = std::move(*fresh->sheets[i]);
+    if (source == &converted || book.original.isEmpty())
+        adoptFresh(book, bytes, kind, fileName);
+    else
+        adoptEdited(book, bytes, fileName);
 }
 
 }  // namespace WorkbookFile

@@ -2,8 +2,8 @@
 
 #include "platform/workbook/CompoundFile.h"
 #include "platform/workbook/EWorkbookError.h"
+#include "platform/workbook/SharedStrings.h"
 
-#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
@@ -473,10 +473,11 @@ QByteArray xlString(const QString &s, bool shortCount)
 }
 
 // The string table and its index, written from stream offset `at`.
-QByteArray sstRecords(const std::vector<QString> &strings, quint32 totalUses, qsizetype at)
+QByteArray sstRecords(const SharedStrings &table, qsizetype at)
 {
+    const std::vector<QString> &strings = table.strings();
     QByteArray out;
-    QByteArray cur = Bytes().u32(totalUses).u32(quint32(strings.size())).b;
+    QByteArray cur = Bytes().u32(table.uses()).u32(quint32(strings.size())).b;
     quint16 curType = rSst;
     qsizetype curStart = at;  // stream offset of the current record's header
     const int perBucket = std::max<int>(8, int((strings.size() + 127) / 128));
@@ -550,24 +551,50 @@ QByteArray colInfos(const SheetData &sheet, const std::function<int(int)> &fileX
         const int width = c.width > 0 ? int(c.width * 256) : 2340;
         const int flags = c.raw.size() >= 10 ? u16(c.raw.constData() + 8) : (c.hidden ? 1 : 0);
         putRecord(out, rColInfo, Bytes().u16(c.first - 1).u16(std::min(c.last, 256) - 1).u16(width)
-                                     .u16(c.xf >= 0 ? fileXf(c.xf) : 15).u16(flags).u16(0).b);
+                                     .u16(c.xf >= 0 ? fileXf(c.xf) : XlsFile::styleXfs).u16(flags).u16(0).b);
     }
     return out;
 }
 
-QByteArray cellRecords(const SheetData &sheet, const QHash<QString, int> &sstIndex, const std::function<int(int)> &fileXf)
+// The cell records, built in place: this runs once per cell of the sheet.
+QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, const std::function<int(int)> &fileXf)
 {
     QByteArray out;
+    out.reserve(qsizetype(sheet.cells.size()) * 18);
+    const std::vector<quint32> &positions = strings.positionsOf(sheet);
+    size_t text = 0;
+    char r[18];  // header and the longest cell record (NUMBER)
     for (const auto &[key, c] : sheet.cells) {
-        Bytes h;
-        h.u16(rowCol(SheetData::rowOf(key))).u16(rowCol(SheetData::columnOf(key))).u16(fileXf(c.xf));
+        qToLittleEndian<quint16>(rowCol(SheetData::rowOf(key)), r + 4);
+        qToLittleEndian<quint16>(rowCol(SheetData::columnOf(key)), r + 6);
+        qToLittleEndian<quint16>(quint16(fileXf(c.xf)), r + 8);
+        quint16 type = rBlank, length = 6;
         switch (c.kind) {
-        case Cell::Kind::Number: putRecord(out, rNumber, h.f64(c.number).b); break;
-        case Cell::Kind::Text: putRecord(out, rLabelSst, h.u32(quint32(sstIndex.value(c.text))).b); break;
-        case Cell::Kind::Boolean: putRecord(out, rBoolErr, h.u8(c.number != 0 ? 1 : 0).u8(0).b); break;
-        case Cell::Kind::Error: putRecord(out, rBoolErr, h.u8(errorCode(c.text)).u8(1).b); break;
-        case Cell::Kind::Blank: putRecord(out, rBlank, h.b); break;
+        case Cell::Kind::Number: {
+            type = rNumber;
+            length = 14;
+            quint64 bits;
+            std::memcpy(&bits, &c.number, 8);
+            qToLittleEndian<quint64>(bits, r + 10);
+            break;
         }
+        case Cell::Kind::Text:
+            type = rLabelSst;
+            length = 10;
+            qToLittleEndian<quint32>(positions.at(text++), r + 10);
+            break;
+        case Cell::Kind::Boolean:
+        case Cell::Kind::Error:
+            type = rBoolErr;
+            length = 8;
+            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(c.text) : c.number != 0 ? 1 : 0);
+            r[11] = char(c.kind == Cell::Kind::Error ? 1 : 0);
+            break;
+        case Cell::Kind::Blank: break;
+        }
+        qToLittleEndian<quint16>(type, r);
+        qToLittleEndian<quint16>(length, r + 2);
+        out.append(r, 4 + length);
     }
     return out;
 }
@@ -592,21 +619,12 @@ QByteArray xfRecord(int font, int fmt, bool style)
 
 QByteArray writeFresh(const BookData &book)
 {
-    // the cell formats go after the 15 style formats every .xls file starts with
-    auto fileXf = [](int xf) { return 15 + xf; };
-    std::vector<QString> strings;
-    QHash<QString, int> sstIndex;
-    quint32 uses = 0;
+    // the cell formats go after the style formats every .xls file starts with
+    auto fileXf = [](int xf) { return XlsFile::styleXfs + xf; };
+    SharedStrings strings;
     for (const auto &sheet : book.sheets) {
         checkXlsRange(*sheet);
-        for (const auto &kv : sheet->cells)
-            if (kv.second.kind == Cell::Kind::Text) {
-                ++uses;
-                if (!sstIndex.contains(kv.second.text)) {
-                    sstIndex.insert(kv.second.text, int(strings.size()));
-                    strings.push_back(kv.second.text);
-                }
-            }
+        strings.addCells(*sheet);
     }
     QByteArray g;
     putRecord(g, rBof, bof(0x0005));
@@ -622,7 +640,7 @@ QByteArray writeFresh(const BookData &book)
         putRecord(g, rFont, Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).b + xlString(QStringLiteral("Arial"), true));
     for (const auto &[id, code] : book.numFmts)
         putRecord(g, rFormat, Bytes().u16(id).b + xlString(code, false));
-    for (int k = 0; k < 15; ++k)
+    for (int k = 0; k < XlsFile::styleXfs; ++k)
         putRecord(g, rXf, xfRecord(0, 0, true));
     for (const Xf &x : book.xfs)
         putRecord(g, rXf, xfRecord(0, x.numFmt, false));
@@ -630,10 +648,10 @@ QByteArray writeFresh(const BookData &book)
     std::vector<qsizetype> boundAt;
     for (const auto &sheet : book.sheets) {
         boundAt.push_back(g.size() + 4);
-        putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(31), true));
+        putRecord(g, rBoundSheet, Bytes().u32(0).u8(0).u8(0).b + xlString(sheet->name.left(XlsFile::maxSheetName), true));
     }
     putRecord(g, 0x008C, Bytes().u16(1).u16(86).b);  // COUNTRY: United States interface, China settings
-    g += sstRecords(strings, uses, g.size());
+    g += sstRecords(strings, g.size());
     putRecord(g, rEof, QByteArray());
 
     QByteArray stream = g;
@@ -646,7 +664,7 @@ QByteArray writeFresh(const BookData &book)
         putRecord(stream, 0x0055, Bytes().u16(8).b);               // DEFCOLWIDTH
         stream += colInfos(sheet, fileXf);
         putRecord(stream, rDimensions, dimensions(sheet));
-        stream += cellRecords(sheet, sstIndex, fileXf);
+        stream += cellRecords(sheet, strings, fileXf);
         putRecord(stream, rWindow2, window2(i == 0));
         putRecord(stream, rEof, QByteArray());
     }
@@ -655,46 +673,46 @@ QByteArray writeFresh(const BookData &book)
     return cf.write();
 }
 
-QByteArray writeEdited(const BookData &book)
+// ---- editing: a workbook saved over the .xls it was read from ----
+
+// The file's string table with the texts of the sheets written anew.
+SharedStrings editedStrings(const BookData &book, const Globals &g)
 {
-    CompoundFile cf = CompoundFile::read(book.original, book.fileName);
-    int wbIndex = cf.child(0, QStringLiteral("Workbook"));
-    if (wbIndex < 0)
-        wbIndex = cf.child(0, QStringLiteral("Book"));
-    const QByteArray old = cf.entries[size_t(wbIndex)].data;
-    const Globals g = readGlobals(old, book.fileName, nullptr);
-    auto fileXf = [](int xf) { return xf; };
-
-    // strings: the original table, then the new texts of the changed sheets
-    std::vector<QString> strings = g.sst;
-    QHash<QString, int> sstIndex;
-    for (size_t i = strings.size(); i-- > 0;)
-        sstIndex.insert(strings[i], int(i));
-    quint32 uses = g.sstIndex != size_t(-1) ? u32(g.recs[g.sstIndex].data.constData()) : 0;
-    for (const auto &sheet : book.sheets) {
-        if (!sheet->cellsChanged)
-            continue;
-        checkXlsRange(*sheet);
-        for (const auto &kv : sheet->cells)
-            if (kv.second.kind == Cell::Kind::Text) {
-                ++uses;
-                if (!sstIndex.contains(kv.second.text)) {
-                    sstIndex.insert(kv.second.text, int(strings.size()));
-                    strings.push_back(kv.second.text);
-                }
-            }
-    }
-    const bool needSst = strings.size() > g.sst.size() || g.sstIndex != size_t(-1);
-
-    // which original sheets stay, and as what
-    std::map<int, const SheetData *> byOriginal;
+    const quint32 uses = g.sstIndex != size_t(-1) ? u32(g.recs[g.sstIndex].data.constData()) : 0;
+    SharedStrings strings(g.sst, uses);
+    // every sheet written anew: cells kept as read may hold texts of their own (LABEL)
     for (const auto &sheet : book.sheets)
-        byOriginal[sheet->originalIndex] = sheet.get();
-    std::vector<size_t> keep;  // indexes into g.sheets
-    for (size_t i = 0; i < g.sheets.size(); ++i)
-        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(old, g.sheets[i]))
-            keep.push_back(i);
+        if (sheet->changed()) {
+            checkXlsRange(*sheet);
+            strings.addCells(*sheet);
+        }
+    return strings;
+}
 
+// The file's sheets that stay (indexes into g.sheets): the worksheets not
+// deleted, and every chart, macro and dialog sheet.
+std::vector<size_t> keptSheets(const Globals &g, const QByteArray &stream, const std::map<int, const SheetData *> &byOriginal)
+{
+    std::vector<size_t> keep;
+    for (size_t i = 0; i < g.sheets.size(); ++i)
+        if (g.sheets[i].kind != 0 || byOriginal.count(int(i)) || isDialogSheet(stream, g.sheets[i]))
+            keep.push_back(i);
+    return keep;
+}
+
+void putAddedFormats(QByteArray &out, const BookData &book)
+{
+    for (int id : book.addedNumFmts)
+        putRecord(out, rFormat, Bytes().u16(id).b + xlString(book.numFmts.at(id), false));
+}
+
+// The globals substream as it was, but with the string table written anew,
+// the number and cell formats added here appended to theirs, and the sheet
+// entries of deleted sheets left out. boundAt receives, for each kept sheet,
+// where the offset of its substream is to be written.
+QByteArray editedGlobals(const BookData &book, const Globals &g, const SharedStrings &strings, const std::vector<size_t> &keep,
+                         std::map<size_t, qsizetype> &boundAt)
+{
     size_t lastXf = 0, lastFormat = 0, firstXf = 0;
     std::vector<size_t> xfRecords;
     for (size_t i = 0; i < g.recs.size(); ++i) {
@@ -707,18 +725,17 @@ QByteArray writeEdited(const BookData &book)
         if (g.recs[i].type == rFormat)
             lastFormat = i;
     }
+    const bool needSst = strings.grew() || g.sstIndex != size_t(-1);
     QByteArray out;
-    std::map<size_t, qsizetype> boundAt;  // g.sheets index -> offset of its lbPlyPos
     bool sstWritten = false;
     for (size_t i = 0; i < g.recs.size(); ++i) {
         const Record &r = g.recs[i];
         if (r.type == rEof && needSst && !sstWritten) {
-            out += sstRecords(strings, uses, out.size());
+            out += sstRecords(strings, out.size());
             sstWritten = true;
         }
         if (r.type == rXf && i == firstXf && !lastFormat)
-            for (int id : book.addedNumFmts)
-                putRecord(out, rFormat, Bytes().u16(id).b + xlString(book.numFmts.at(id), false));
+            putAddedFormats(out, book);
         if (r.type == rBoundSheet) {
             for (size_t k = 0; k < g.sheets.size(); ++k)
                 if (g.sheets[k].recordIndex == i && std::find(keep.begin(), keep.end(), k) != keep.end()) {
@@ -728,7 +745,7 @@ QByteArray writeEdited(const BookData &book)
             continue;
         }
         if (r.type == rSst) {
-            out += sstRecords(strings, uses, out.size());
+            out += sstRecords(strings, out.size());
             sstWritten = true;
             while (i + 1 < g.recs.size() && g.recs[i + 1].type == rContinue)
                 ++i;
@@ -738,8 +755,7 @@ QByteArray writeEdited(const BookData &book)
             continue;  // written with the new table
         putRecord(out, r.type, r.data);
         if (i == lastFormat && lastFormat)
-            for (int id : book.addedNumFmts)
-                putRecord(out, rFormat, Bytes().u16(id).b + xlString(book.numFmts.at(id), false));
+            putAddedFormats(out, book);
         if (i == lastXf)
             for (size_t k = size_t(book.originalXfCount); k < book.xfs.size(); ++k) {
                 // a copy of the format it was made from, with the new number format
@@ -751,50 +767,76 @@ QByteArray writeEdited(const BookData &book)
         if (r.type == rEof)
             break;
     }
+    return out;
+}
 
-    for (size_t k : keep) {
-        const BoundSheet &bs = g.sheets[k];
-        const qsizetype newStart = out.size();
-        qToLittleEndian<quint32>(quint32(newStart), out.data() + boundAt[k]);
-        const std::vector<Record> recs = records(old, bs.offset, book.fileName, true);
-        const auto it = byOriginal.find(int(k));
-        const SheetData *sheet = it == byOriginal.end() ? nullptr : it->second;
-        if (!sheet || !sheet->changed()) {
-            // as it was, with the absolute offsets of its row index moved along
-            for (const Record &r : recs) {
-                QByteArray data = r.data;
-                if (r.type == rIndex && data.size() >= 16) {
-                    const qint64 delta = qint64(newStart) - qint64(bs.offset);
-                    for (qsizetype p = 12; p + 4 <= data.size(); p += 4)
-                        qToLittleEndian<quint32>(quint32(qint64(u32(data.constData() + p)) + delta), data.data() + p);
-                }
-                putRecord(out, r.type, data);
+// A sheet left as it was, moved by delta bytes: the absolute offsets of its row index move along.
+void copySheet(QByteArray &out, const std::vector<Record> &recs, qint64 delta)
+{
+    for (const Record &r : recs) {
+        QByteArray data = r.data;
+        if (r.type == rIndex && data.size() >= 16)
+            for (qsizetype p = 12; p + 4 <= data.size(); p += 4)
+                qToLittleEndian<quint32>(quint32(qint64(u32(data.constData() + p)) + delta), data.data() + p);
+        putRecord(out, r.type, data);
+    }
+}
+
+// A changed sheet: its settings copied, its cells (with the columns when they
+// changed, without merged areas once cleared) written anew where the old ones stood.
+void rewriteSheet(QByteArray &out, const std::vector<Record> &recs, const SheetData &sheet, const SharedStrings &strings)
+{
+    auto fileXf = [](int xf) { return xf; };
+    bool cellsWritten = false, dropped = false;
+    for (const Record &r : recs) {
+        if (r.type == rContinue && dropped)
+            continue;  // the rest of a record left out
+        dropped = false;
+        if (r.type == rDimensions || (!cellsWritten && r.type == rWindow2)) {
+            if (!cellsWritten) {
+                if (sheet.columnsChanged)
+                    out += colInfos(sheet, fileXf);
+                putRecord(out, rDimensions, dimensions(sheet));
+                out += cellRecords(sheet, strings, fileXf);
+                cellsWritten = true;
             }
+            if (r.type == rDimensions)
+                continue;
+        }
+        if (isCellRecord(r.type) || (r.type == rColInfo && sheet.columnsChanged)
+            || (r.type == rMergedCells && sheet.mergesCleared)) {
+            dropped = true;
             continue;
         }
-        bool cellsWritten = false, dropped = false;
-        for (const Record &r : recs) {
-            if (r.type == rContinue && dropped)
-                continue;  // the rest of a record left out
-            dropped = false;
-            if (r.type == rDimensions || (!cellsWritten && r.type == rWindow2)) {
-                if (!cellsWritten) {
-                    if (sheet->columnsChanged)
-                        out += colInfos(*sheet, fileXf);
-                    putRecord(out, rDimensions, dimensions(*sheet));
-                    out += cellRecords(*sheet, sstIndex, fileXf);
-                    cellsWritten = true;
-                }
-                if (r.type == rDimensions)
-                    continue;
-            }
-            if (isCellRecord(r.type) || (r.type == rColInfo && sheet->columnsChanged)
-                || (r.type == rMergedCells && sheet->mergesCleared)) {
-                dropped = true;
-                continue;
-            }
-            putRecord(out, r.type, r.data);
-        }
+        putRecord(out, r.type, r.data);
+    }
+}
+
+QByteArray writeEdited(const BookData &book)
+{
+    CompoundFile cf = CompoundFile::read(book.original, book.fileName);
+    int wbIndex = cf.child(0, QStringLiteral("Workbook"));
+    if (wbIndex < 0)
+        wbIndex = cf.child(0, QStringLiteral("Book"));
+    const QByteArray old = cf.entries[size_t(wbIndex)].data;
+    const Globals g = readGlobals(old, book.fileName, nullptr);
+    const SharedStrings strings = editedStrings(book, g);
+    std::map<int, const SheetData *> byOriginal;
+    for (const auto &sheet : book.sheets)
+        byOriginal[sheet->originalIndex] = sheet.get();
+    const std::vector<size_t> keep = keptSheets(g, old, byOriginal);
+
+    std::map<size_t, qsizetype> boundAt;
+    QByteArray out = editedGlobals(book, g, strings, keep, boundAt);
+    for (size_t k : keep) {
+        const BoundSheet &bs = g.sheets[k];
+        qToLittleEndian<quint32>(quint32(out.size()), out.data() + boundAt[k]);
+        const std::vector<Record> recs = records(old, bs.offset, book.fileName, true);
+        const auto it = byOriginal.find(int(k));
+        if (it == byOriginal.end() || !it->second->changed())
+            copySheet(out, recs, qint64(out.size()) - qint64(bs.offset));
+        else
+            rewriteSheet(out, recs, *it->second, strings);
     }
     cf.entries[size_t(wbIndex)].data = out;
     return cf.write();
@@ -821,7 +863,7 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
     const Globals g = readGlobals(stream, name, book.get());
     if (book->xfs.empty())
         book->xfs.push_back(Xf{});
-    book->defaultXf = book->xfs.size() > 15 ? 15 : 0;
+    book->defaultXf = book->xfs.size() > size_t(XlsFile::styleXfs) ? XlsFile::styleXfs : 0;
     book->originalXfCount = int(book->xfs.size());
     std::set<quint32> offsets;
     for (const BoundSheet &bs : g.sheets)

@@ -12,6 +12,11 @@
 
 namespace XlsFile {
 
+// A new file's cell formats come after this many style formats.
+constexpr int styleXfs = 15;
+// The longest sheet name a file holds.
+constexpr int maxSheetName = 31;
+
 std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name);
 // When book was read from an .xls file, only the changed sheets' substreams
 // are written anew; the string table and cell formats are extended, never

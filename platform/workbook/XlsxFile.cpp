@@ -1,157 +1,27 @@
 #include "platform/workbook/XlsxFile.h"
 
 #include "platform/workbook/EWorkbookError.h"
+#include "platform/workbook/SharedStrings.h"
+#include "platform/workbook/XlsxPackage.h"
+#include "platform/workbook/XmlScanner.h"
+#include "platform/workbook/XmlRewrite.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QHash>
-#include <QTemporaryDir>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <zip.h>
-
 #include <charconv>
-#include <list>
-#include <QFile>
-#include <QSet>
-#include <functional>
 
 namespace {
 
+using namespace XlsxPackage;
+
 const QString nsRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString nsMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-const QString nsPkgRel = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-const QString relTypeBase = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-
-EWorkbookError broken(const QString &name, const QString &why)
-{
-    return EWorkbookError(QStringLiteral("“%1”不是可读的 .xlsx 工作簿: %2").arg(name, why));
-}
-
-// Read access to the zip with a bound on what all parts together may expand
-// to, so that a small file cannot make us inflate gigabytes.
-class ZipReader {
-public:
-    ZipReader(const QByteArray &bytes, const QString &name) : m_name(name)
-    {
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &err);
-        if (src)
-            m_zip = zip_open_from_source(src, ZIP_RDONLY, &err);
-        if (!m_zip) {
-            const QString why = QString::fromUtf8(zip_error_strerror(&err));
-            if (src)
-                zip_source_free(src);
-            zip_error_fini(&err);
-            throw broken(name, QStringLiteral("zip 结构损坏 (%1)").arg(why));
-        }
-        zip_error_fini(&err);
-        // deflate reaches about 1:1000 at most; real workbooks stay far below 1:200
-        m_budget = std::min<qint64>((qint64(64) << 20) + qint64(bytes.size()) * 200, qint64(1) << 30);
-    }
-    ~ZipReader()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    ZipReader(const ZipReader &) = delete;
-    ZipReader &operator=(const ZipReader &) = delete;
-
-    bool has(const QString &part) const { return locate(part) >= 0; }
-
-    QByteArray read(const QString &part)
-    {
-        const zip_int64_t index = locate(part);
-        if (index < 0)
-            throw broken(m_name, QStringLiteral("缺少部件 %1").arg(part));
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
-        if (!f) {
-            const int code = zip_error_code_zip(zip_get_error(m_zip));
-            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-                throw EWorkbookError(QStringLiteral("“%1”已加密，不能读取").arg(m_name));
-            throw broken(m_name, QStringLiteral("部件 %1 无法解压").arg(part));
-        }
-        QByteArray out;
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-            if (n < 0) {
-                zip_fclose(f);
-                throw broken(m_name, QStringLiteral("部件 %1 数据损坏").arg(part));
-            }
-            if (n == 0)
-                break;
-            m_budget -= n;
-            if (m_budget < 0) {
-                zip_fclose(f);
-                throw broken(m_name, QStringLiteral("解压后的数据与文件大小不成比例（疑为压缩炸弹）"));
-            }
-            out.append(buf, qsizetype(n));
-        }
-        zip_fclose(f);
-        return out;
-    }
-
-private:
-    zip_int64_t locate(const QString &part) const
-    {
-        const QByteArray n = part.toUtf8();
-        zip_int64_t i = zip_name_locate(m_zip, n.constData(), 0);
-        return i >= 0 ? i : zip_name_locate(m_zip, n.constData(), ZIP_FL_NOCASE);
-    }
-    QString m_name;
-    zip_t *m_zip = nullptr;
-    qint64 m_budget = 0;
-};
-
-// Part names: "xl/workbook.xml"; a target is relative to its source's folder.
-QString resolve(const QString &sourcePart, const QString &target)
-{
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    const int slash = sourcePart.lastIndexOf(QLatin1Char('/'));
-    const QString dir = slash < 0 ? QString() : sourcePart.left(slash + 1);
-    return QDir::cleanPath(dir + target);
-}
-
-QString relsOf(const QString &part)
-{
-    const int slash = part.lastIndexOf(QLatin1Char('/'));
-    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-struct Relationship {
-    QString id, type, target;  // target resolved to a part name
-};
-
-std::vector<Relationship> readRels(ZipReader &zip, const QString &part)
-{
-    std::vector<Relationship> out;
-    const QString rels = relsOf(part);
-    if (!zip.has(rels))
-        return out;
-    QXmlStreamReader x(zip.read(rels));
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
-            const auto a = x.attributes();
-            if (a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
-                out.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                               resolve(part, a.value(QLatin1String("Target")).toString())});
-        }
-    }
-    return out;
-}
-
-QString relTarget(const std::vector<Relationship> &rels, const QString &typeSuffix)
-{
-    for (const auto &r : rels)
-        if (r.type.endsWith(QLatin1Char('/') + typeSuffix))
-            return r.target;
-    return {};
-}
+const QString stringsType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+const QString stylesType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
 
 // "_x000D_" and the like stand for characters XML cannot carry.
 QString unescapeText(const QString &s)
@@ -174,58 +44,69 @@ QString unescapeText(const QString &s)
     return out;
 }
 
+bool needsEscape(const QString &s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    const bool looksEscaped = c == u'_' && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF || looksEscaped;
+}
+
 QString escapeText(const QString &s)
 {
-    QString out;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const bool looksEscaped = c == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF || looksEscaped)
-            out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
+    qsizetype first = 0;
+    while (first < s.size() && !needsEscape(s, first))
+        ++first;
+    if (first == s.size())
+        return s;  // nearly every text: shared, not copied
+    QString out = s.left(first);
+    for (qsizetype i = first; i < s.size(); ++i) {
+        if (needsEscape(s, i))
+            out += QStringLiteral("_x%1_").arg(s[i].unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
         else
-            out += c;
+            out += s[i];
     }
     return out;
 }
 
-// Text of an <si> or <is>: plain <t>, or the <t> of its runs; phonetic runs are not shown.
-QString readRichText(QXmlStreamReader &x)
+// Text of an <si> or <is> (its start just read): plain <t>, or the <t> of
+// its runs; phonetic runs are not shown.
+QString readRichText(XmlScanner &x)
 {
     QString out;
-    const QString end = x.name().toString();
-    int depthPh = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement()) {
-            if (x.name() == QLatin1String("rPh"))
-                ++depthPh;
-            else if (x.name() == QLatin1String("t") && depthPh == 0)
-                out += x.readElementText();
-        } else if (x.isEndElement()) {
-            if (x.name() == QLatin1String("rPh"))
-                --depthPh;
-            else if (x.name() == end)
-                break;
+    for (int depth = 1; depth > 0;) {
+        switch (x.next()) {
+        case XmlScanner::Token::StartElement:
+            if (x.name() == "rPh")
+                x.skipElement();
+            else if (x.name() == "t")
+                out += x.elementText();
+            else
+                ++depth;
+            break;
+        case XmlScanner::Token::EndElement: --depth; break;
+        case XmlScanner::Token::Text: break;
+        case XmlScanner::Token::End: throw XmlScanner::Malformed(QStringLiteral("部件意外结束"));
         }
     }
     return unescapeText(out);
 }
 
-bool parseRef(QStringView ref, int &row, int &column)
+// "B12": column 2, row 12; false for anything else.
+bool parseRef(QByteArrayView ref, int &row, int &column)
 {
-    int i = 0, c = 0, r = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    qsizetype i = 0;
+    int c = 0, r = 0;
+    for (; i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z')); ++i) {
+        c = c * 26 + ((ref[i] & ~0x20) - 'A' + 1);
         if (c > 16384)
             return false;
-        ++i;
     }
     if (i == 0 || i == ref.size())
         return false;
     for (; i < ref.size(); ++i) {
-        if (!ref[i].isDigit())
+        if (ref[i] < '0' || ref[i] > '9')
             return false;
-        r = r * 10 + (ref[i].unicode() - '0');
+        r = r * 10 + (ref[i] - '0');
         if (r > 1048576)
             return false;
     }
@@ -234,20 +115,17 @@ bool parseRef(QStringView ref, int &row, int &column)
     return r >= 1;
 }
 
-QString columnName(int column)
+int toInt(QByteArrayView bytes, int otherwise = 0)
 {
-    QString s;
-    while (column > 0) {
-        const int d = (column - 1) % 26;
-        s.prepend(QChar('A' + d));
-        column = (column - 1) / 26;
-    }
-    return s;
+    bool ok = false;
+    const int v = bytes.toByteArray().trimmed().toInt(&ok);
+    return ok ? v : otherwise;
 }
 
-QString cellRef(int row, int column)
+// A part of the zip scanned as it is inflated.
+XmlScanner scannerOf(ZipReader::Stream &stream)
 {
-    return columnName(column) + QString::number(row);
+    return XmlScanner([&stream](char *to, qint64 max) { return stream.read(to, max); });
 }
 
 double isoToSerial(const QString &text, bool date1904)
@@ -297,111 +175,114 @@ void readStyles(ZipReader &zip, const QString &part, BookData &book)
 std::vector<QString> readSharedStrings(ZipReader &zip, const QString &part, const QString &name)
 {
     std::vector<QString> out;
-    QXmlStreamReader x(zip.read(part));
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("si"))
-            out.push_back(readRichText(x));
+    ZipReader::Stream stream = zip.stream(part);
+    XmlScanner x = scannerOf(stream);
+    try {
+        for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;)
+            if (t == XmlScanner::Token::StartElement && x.name() == "si")
+                out.push_back(readRichText(x));
+    } catch (const XmlScanner::Malformed &e) {
+        throw broken(name, QStringLiteral("共享字符串 XML 错误: %1").arg(QString::fromUtf8(e.what())));
     }
-    if (x.hasError())
-        throw broken(name, QStringLiteral("共享字符串 XML 错误: %1").arg(x.errorString()));
     return out;
 }
 
-void readSheet(const QByteArray &xml, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
+// A <c> element, its start just read, into the sheet.
+void readCell(XmlScanner &x, int &row, int &column, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
 {
-    QXmlStreamReader x(xml);
+    int r = row, c = column + 1;
+    if (x.hasAttribute("r") && !parseRef(x.rawAttribute("r"), r, c))
+        throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(x.attribute("r")));
+    if (c > 16384)
+        throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
+    row = std::max(r, 1);
+    column = c;
+    Cell cell;
+    cell.xf = toInt(x.rawAttribute("s"));
+    if (cell.xf < 0 || cell.xf >= int(book.xfs.size()))
+        cell.xf = 0;
+    const QByteArray t = x.rawAttribute("t").toByteArray();
+    QByteArray v;
+    bool hasV = false, inlineText = false;
+    QString inl;
+    for (int depth = 1; depth > 0;) {
+        switch (x.next()) {
+        case XmlScanner::Token::StartElement:
+            if (x.name() == "v") {
+                v = x.elementBytes();
+                hasV = true;
+            } else if (x.name() == "is") {
+                inl = readRichText(x);
+                inlineText = true;
+            } else {
+                x.skipElement();
+            }
+            break;
+        case XmlScanner::Token::EndElement: --depth; break;
+        case XmlScanner::Token::Text: break;
+        case XmlScanner::Token::End: throw XmlScanner::Malformed(QStringLiteral("部件意外结束"));
+        }
+    }
+    if (t == "inlineStr" || (inlineText && !hasV)) {
+        cell.kind = Cell::Kind::Text;
+        cell.text = inl;
+    } else if (!hasV) {
+        cell.kind = Cell::Kind::Blank;
+    } else if (t == "s") {
+        const int i = toInt(v, -1);
+        cell.kind = Cell::Kind::Text;
+        cell.text = i >= 0 && i < int(strings.size()) ? strings[size_t(i)] : QString();
+    } else if (t == "str") {
+        cell.kind = Cell::Kind::Text;
+        cell.text = unescapeText(QString::fromUtf8(v));
+    } else if (t == "b") {
+        cell.kind = Cell::Kind::Boolean;
+        const QByteArray b = v.trimmed();
+        cell.number = b == "1" || b == "true";
+    } else if (t == "e") {
+        cell.kind = Cell::Kind::Error;
+        cell.text = QString::fromUtf8(v);
+    } else if (t == "d") {
+        cell.kind = Cell::Kind::Number;
+        cell.number = isoToSerial(QString::fromUtf8(v), book.date1904);
+    } else {
+        bool ok = false;
+        cell.kind = Cell::Kind::Number;
+        cell.number = v.trimmed().toDouble(&ok);
+        if (!ok)
+            cell.kind = Cell::Kind::Blank;
+    }
+    book.storeRead(sheet, row, c, std::move(cell));
+}
+
+void readSheet(XmlScanner &x, SheetData &sheet, const std::vector<QString> &strings, BookData &book)
+{
     int row = 0, column = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (!x.isStartElement())
+    for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
+        if (t != XmlScanner::Token::StartElement)
             continue;
-        const auto name = x.name();
-        if (name == QLatin1String("col")) {
-            const auto a = x.attributes();
-            ColumnRange r;
-            r.first = std::clamp(a.value(QLatin1String("min")).toInt(), 1, 16384);
-            r.last = std::clamp(a.value(QLatin1String("max")).toInt(), r.first, 16384);
-            r.xf = a.hasAttribute(QLatin1String("style")) ? a.value(QLatin1String("style")).toInt() : -1;
-            r.width = a.value(QLatin1String("width")).toDouble();
-            r.hidden = a.value(QLatin1String("hidden")) == QLatin1String("1") || a.value(QLatin1String("hidden")) == QLatin1String("true");
-            if (sheet.columns.empty() || sheet.columns.back().last < r.first)
-                sheet.columns.push_back(r);
-        } else if (name == QLatin1String("row")) {
-            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong();
+        const QByteArrayView name = x.name();
+        if (name == "c") {
+            readCell(x, row, column, sheet, strings, book);
+        } else if (name == "row") {
+            const qint64 r = x.rawAttribute("r").toByteArray().trimmed().toLongLong();
             const qint64 next = r > 0 ? r : qint64(row) + 1;
             if (next > 1048576)
                 throw broken(book.fileName, QStringLiteral("第 %1 行超出工作表的 1048576 行").arg(next));
             row = int(next);
             column = 0;
-        } else if (name == QLatin1String("c")) {
-            const auto a = x.attributes();
-            int r = row, c = column + 1;
-            if (a.hasAttribute(QLatin1String("r")) && !parseRef(a.value(QLatin1String("r")), r, c))
-                throw broken(book.fileName, QStringLiteral("单元格引用 “%1” 无效").arg(a.value(QLatin1String("r"))));
-            if (r < 1)
-                r = 1;
-            if (c > 16384)
-                throw broken(book.fileName, QStringLiteral("第 %1 行的单元格超出 16384 列").arg(r));
-            row = r;
-            column = c;
-            Cell cell;
-            cell.xf = a.value(QLatin1String("s")).toInt();
-            if (cell.xf < 0 || cell.xf >= int(book.xfs.size()))
-                cell.xf = 0;
-            const QString t = a.value(QLatin1String("t")).toString();
-            QString v;
-            bool hasV = false, inlineText = false;
-            QString inl;
-            while (!x.atEnd()) {
-                x.readNext();
-                if (x.isStartElement()) {
-                    if (x.name() == QLatin1String("v")) {
-                        v = x.readElementText();
-                        hasV = true;
-                    } else if (x.name() == QLatin1String("is")) {
-                        inl = readRichText(x);
-                        inlineText = true;
-                    } else {
-                        x.skipCurrentElement();
-                    }
-                } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
-                    break;
-                }
-            }
-            if (t == QLatin1String("inlineStr") || (inlineText && !hasV)) {
-                cell.kind = Cell::Kind::Text;
-                cell.text = inl;
-            } else if (!hasV) {
-                cell.kind = Cell::Kind::Blank;
-            } else if (t == QLatin1String("s")) {
-                const int i = v.toInt();
-                cell.kind = Cell::Kind::Text;
-                cell.text = i >= 0 && i < int(strings.size()) ? strings[size_t(i)] : QString();
-            } else if (t == QLatin1String("str")) {
-                cell.kind = Cell::Kind::Text;
-                cell.text = unescapeText(v);
-            } else if (t == QLatin1String("b")) {
-                cell.kind = Cell::Kind::Boolean;
-                cell.number = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true");
-            } else if (t == QLatin1String("e")) {
-                cell.kind = Cell::Kind::Error;
-                cell.text = v;
-            } else if (t == QLatin1String("d")) {
-                cell.kind = Cell::Kind::Number;
-                cell.number = isoToSerial(v, book.date1904);
-            } else {
-                cell.kind = Cell::Kind::Number;
-                bool ok = false;
-                cell.number = v.trimmed().toDouble(&ok);
-                if (!ok)
-                    cell.kind = Cell::Kind::Blank;
-            }
-            book.storeRead(sheet, r, c, std::move(cell));
+        } else if (name == "col") {
+            ColumnRange r;
+            r.first = std::clamp(toInt(x.rawAttribute("min")), 1, 16384);
+            r.last = std::clamp(toInt(x.rawAttribute("max")), r.first, 16384);
+            r.xf = x.hasAttribute("style") ? toInt(x.rawAttribute("style")) : -1;
+            r.width = x.rawAttribute("width").toByteArray().toDouble();
+            const QByteArrayView hidden = x.rawAttribute("hidden");
+            r.hidden = hidden == "1" || hidden == "true";
+            if (sheet.columns.empty() || sheet.columns.back().last < r.first)
+                sheet.columns.push_back(r);
         }
     }
-    if (x.hasError())
-        throw broken(book.fileName, QStringLiteral("工作表“%1”XML 错误: %2").arg(sheet.name, x.errorString()));
 }
 
 struct Package {
@@ -456,172 +337,172 @@ Package readPackage(ZipReader &zip, BookData *book, const QString &name)
 
 // ---- writing ----
 
-QString numberText(double v)
+
+// Cells and shared strings are the bulk of a file: they are written as bytes
+// here, where a general XML writer takes most of the time of a save.
+
+void appendNumber(QByteArray &out, double v)
 {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    out.append(buf, qsizetype(r.ptr - buf));
 }
 
-// Shared strings of the written file: those of the original, then new ones.
-class StringTable {
-public:
-    StringTable() = default;
-    // The original table keeps every entry at its place, repeated texts
-    // included, since the sheets left as they are refer to them by position.
-    explicit StringTable(const std::vector<QString> &original) : m_strings(original), m_uses(int(original.size()))
-    {
-        for (size_t i = m_strings.size(); i-- > 0;)
-            m_index.insert(m_strings[i], int(i));
-    }
-    void add(const QString &s)
-    {
-        if (!m_index.contains(s)) {
-            m_index.insert(s, int(m_strings.size()));
-            m_strings.push_back(s);
-        }
-        ++m_uses;
-    }
-    int indexOf(const QString &s) const { return m_index.value(s, -1); }
-    const std::vector<QString> &strings() const { return m_strings; }
-    int uses() const { return m_uses; }
+void appendInteger(QByteArray &out, qint64 v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, qsizetype(r.ptr - buf));
+}
 
-private:
-    QHash<QString, int> m_index;
-    std::vector<QString> m_strings;
-    int m_uses = 0;
+// Text content in UTF-8; a carriage return as a reference, or reading would
+// turn it into a line feed.
+void appendText(QByteArray &out, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char *entity = nullptr;
+        switch (utf8[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = "&#13;"; break;
+        default: continue;
+        }
+        out.append(utf8.constData() + from, i - from);
+        out += entity;
+        from = i + 1;
+    }
+    out.append(utf8.constData() + from, utf8.size() - from);
+}
+
+void appendColumnName(QByteArray &out, int column)
+{
+    char buf[4];
+    int n = 0;
+    for (; column > 0; column = (column - 1) / 26)
+        buf[n++] = char('A' + (column - 1) % 26);
+    while (n > 0)
+        out += buf[--n];
+}
+
+// The tags of a shared string in a part whose main namespace has prefix px
+// ("x:", or empty where it is the default), made once for the whole table.
+struct SharedStringTags {
+    explicit SharedStringTags(const QByteArray &px)
+        : open('<' + px + "si><" + px + 't'), close("</" + px + "t></" + px + "si>")
+    {
+    }
+    QByteArray open, close;
 };
 
-// px: the prefix the part gives the main namespace ("x:"), empty where it is the default.
-void writeCellXml(QXmlStreamWriter &w, int row, int col, const Cell &c, const StringTable &strings, const QString &px)
+void appendSharedString(QByteArray &out, const QString &s, const SharedStringTags &tags)
 {
-    w.writeStartElement(px + QStringLiteral("c"));
-    w.writeAttribute(QStringLiteral("r"), cellRef(row, col));
-    if (c.xf != 0)
-        w.writeAttribute(QStringLiteral("s"), QString::number(c.xf));
-    switch (c.kind) {
-    case Cell::Kind::Number: w.writeTextElement(px + QStringLiteral("v"), numberText(c.number)); break;
-    case Cell::Kind::Text:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
-        w.writeTextElement(px + QStringLiteral("v"), QString::number(strings.indexOf(c.text)));
-        break;
-    case Cell::Kind::Boolean:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        w.writeTextElement(px + QStringLiteral("v"), c.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case Cell::Kind::Error:
-        w.writeAttribute(QStringLiteral("t"), QStringLiteral("e"));
-        w.writeTextElement(px + QStringLiteral("v"), c.text);
-        break;
-    case Cell::Kind::Blank: break;
-    }
-    w.writeEndElement();
+    out += tags.open;
+    if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()))
+        out += " xml:space=\"preserve\"";
+    out += '>';
+    appendText(out, escapeText(s));
+    out += tags.close;
 }
 
-void writeSheetData(QXmlStreamWriter &w, const SheetData &sheet, const StringTable &strings, const QString &px = QString())
+QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, const QByteArray &px)
 {
-    w.writeStartElement(px + QStringLiteral("sheetData"));
+    QByteArray out;
+    out.reserve(qsizetype(sheet.cells.size()) * 40 + 64);
+    const std::vector<quint32> &positions = strings.positionsOf(sheet);
+    size_t textIndex = 0;
+    // the tags, made once: this runs once per cell
+    const QByteArray c = '<' + px + "c r=\"", vEnd = "</" + px + "v></" + px + "c>";
+    const QByteArray number = "><" + px + "v>", text = " t=\"s\"><" + px + "v>", boolean = " t=\"b\"><" + px + "v>",
+                     error = " t=\"e\"><" + px + "v>";
+    const QByteArray rowStart = '<' + px + "row r=\"", rowEnd = "</" + px + "row>";
+    out += '<' + px + "sheetData>";
     int openRow = 0;
     for (const auto &[key, cell] : sheet.cells) {
         const int r = SheetData::rowOf(key);
         if (r != openRow) {
             if (openRow)
-                w.writeEndElement();
-            w.writeStartElement(px + QStringLiteral("row"));
-            w.writeAttribute(QStringLiteral("r"), QString::number(r));
+                out += rowEnd;
+            out += rowStart;
+            appendInteger(out, r);
+            out += "\">";
             openRow = r;
         }
-        writeCellXml(w, r, SheetData::columnOf(key), cell, strings, px);
+        out += c;
+        appendColumnName(out, SheetData::columnOf(key));
+        appendInteger(out, r);
+        out += '"';
+        if (cell.xf != 0) {
+            out += " s=\"";
+            appendInteger(out, cell.xf);
+            out += '"';
+        }
+        switch (cell.kind) {
+        case Cell::Kind::Number: out += number; appendNumber(out, cell.number); break;
+        case Cell::Kind::Text: out += text; appendInteger(out, positions.at(textIndex++)); break;
+        case Cell::Kind::Boolean: out += boolean; out += cell.number != 0 ? '1' : '0'; break;
+        case Cell::Kind::Error: out += error; appendText(out, cell.text); break;
+        case Cell::Kind::Blank: out += "/>"; continue;
+        }
+        out += vEnd;
     }
     if (openRow)
-        w.writeEndElement();
-    w.writeEndElement();
+        out += rowEnd;
+    out += "</" + px + "sheetData>";
+    return out;
 }
 
-void writeCols(QXmlStreamWriter &w, const SheetData &sheet, const QString &px = QString())
+QByteArray colsXml(const SheetData &sheet, const QByteArray &px)
 {
+    QByteArray out;
     if (sheet.columns.empty())
-        return;
-    w.writeStartElement(px + QStringLiteral("cols"));
+        return out;
+    out += '<' + px + "cols>";
     for (const ColumnRange &r : sheet.columns) {
-        w.writeEmptyElement(px + QStringLiteral("col"));
-        w.writeAttribute(QStringLiteral("min"), QString::number(r.first));
-        w.writeAttribute(QStringLiteral("max"), QString::number(r.last));
-        w.writeAttribute(QStringLiteral("width"), numberText(r.width > 0 ? r.width : 9.140625));
-        if (r.xf >= 0)
-            w.writeAttribute(QStringLiteral("style"), QString::number(r.xf));
+        out += '<' + px + "col min=\"";
+        appendInteger(out, r.first);
+        out += "\" max=\"";
+        appendInteger(out, r.last);
+        out += "\" width=\"";
+        appendNumber(out, r.width > 0 ? r.width : 9.140625);
+        out += '"';
+        if (r.xf >= 0) {
+            out += " style=\"";
+            appendInteger(out, r.xf);
+            out += '"';
+        }
         if (r.hidden)
-            w.writeAttribute(QStringLiteral("hidden"), QStringLiteral("1"));
+            out += " hidden=\"1\"";
         if (r.width > 0)
-            w.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+            out += " customWidth=\"1\"";
+        out += "/>";
     }
-    w.writeEndElement();
+    out += "</" + px + "cols>";
+    return out;
 }
 
-QString dimensionOf(const SheetData &sheet)
+QByteArray dimensionOf(const SheetData &sheet)
 {
     if (sheet.cells.empty())
-        return QStringLiteral("A1");
+        return "A1";
     int left = 16384, right = 1;
     for (const auto &kv : sheet.cells) {
         left = std::min(left, SheetData::columnOf(kv.first));
         right = std::max(right, SheetData::columnOf(kv.first));
     }
-    return cellRef(SheetData::rowOf(sheet.cells.begin()->first), left) + QLatin1Char(':')
-         + cellRef(SheetData::rowOf(sheet.cells.rbegin()->first), right);
-}
-
-// What to do with an element met while copying a part.
-enum class Take {
-    Copy,          // as it is
-    Drop,          // leave it and its children out (replacements may have been written)
-    StartWritten,  // its start tag was written anew; children and end are copied
-};
-
-// Copies an XML part token by token; `element` is called at every start
-// element; `closing` is called before each end element is written.
-QString prefixOf(const QXmlStreamReader &r)
-{
-    return r.prefix().isEmpty() ? QString() : r.prefix().toString() + QLatin1Char(':');
-}
-
-QByteArray rewriteXml(const QByteArray &xml, const std::function<Take(QXmlStreamReader &, QXmlStreamWriter &)> &element,
-                      const std::function<void(QXmlStreamReader &, QXmlStreamWriter &)> &closing = {})
-{
     QByteArray out;
-    QXmlStreamReader r(xml);
-    // names and namespace declarations are copied as written, prefixes included
-    r.setNamespaceProcessing(false);
-    QXmlStreamWriter w(&out);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            const Take take = element(r, w);
-            if (take == Take::Drop)
-                r.skipCurrentElement();
-            if (take != Take::Copy)
-                continue;
-        }
-        if (r.isEndElement() && closing)
-            closing(r, w);
-        if (r.isStartDocument()) {
-            w.writeStartDocument(QStringLiteral("1.0"), true);
-            continue;
-        }
-        if (r.isStartElement()) {
-            w.writeStartElement(r.qualifiedName().toString());
-            w.writeAttributes(r.attributes());
-        } else if (!r.isDTD() && !r.hasError()) {
-            w.writeCurrentToken(r);
-        }
-    }
-    if (r.hasError())
-        throw EWorkbookError(QStringLiteral("无法改写工作簿部件: %1").arg(r.errorString()));
+    appendColumnName(out, left);
+    appendInteger(out, SheetData::rowOf(sheet.cells.begin()->first));
+    out += ':';
+    appendColumnName(out, right);
+    appendInteger(out, SheetData::rowOf(sheet.cells.rbegin()->first));
     return out;
 }
 
 // A changed sheet: its settings copied, its cells, dimension and columns written anew.
-QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, const StringTable &strings)
+QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, const SharedStrings &strings)
 {
     bool colsDone = !sheet.columnsChanged;
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
@@ -629,11 +510,11 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
         const QString px = prefixOf(r);
         if (n == QLatin1String("dimension")) {
             w.writeEmptyElement(px + QStringLiteral("dimension"));
-            w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
+            w.writeAttribute(QStringLiteral("ref"), QString::fromLatin1(dimensionOf(sheet)));
             return Take::Drop;
         }
         if (n == QLatin1String("cols") && sheet.columnsChanged) {
-            writeCols(w, sheet, px);
+            writeRaw(w, colsXml(sheet, px.toUtf8()));
             colsDone = true;
             return Take::Drop;
         }
@@ -641,37 +522,26 @@ QByteArray rewriteSheet(const QByteArray &original, const SheetData &sheet, cons
             return Take::Drop;
         if (n == QLatin1String("sheetData")) {
             if (!colsDone)
-                writeCols(w, sheet, px);
+                writeRaw(w, colsXml(sheet, px.toUtf8()));
             colsDone = true;
-            writeSheetData(w, sheet, strings, px);
+            writeRaw(w, sheetDataXml(sheet, strings, px.toUtf8()));
             return Take::Drop;
         }
         return Take::Copy;
     });
 }
 
-QByteArray freshSheet(const SheetData &sheet, const StringTable &strings, bool selected)
+QByteArray freshSheet(const SheetData &sheet, const SharedStrings &strings, bool selected)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeDefaultNamespace(nsMain);
-    w.writeNamespace(nsRel, QStringLiteral("r"));
-    w.writeStartElement(nsMain, QStringLiteral("worksheet"));
-    w.writeEmptyElement(nsMain, QStringLiteral("dimension"));
-    w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
-    w.writeStartElement(nsMain, QStringLiteral("sheetViews"));
-    w.writeEmptyElement(nsMain, QStringLiteral("sheetView"));
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\""
+                     + nsMain.toUtf8() + "\" xmlns:r=\"" + nsRel.toUtf8() + "\"><dimension ref=\""
+                     + dimensionOf(sheet) + "\"/><sheetViews><sheetView";
     if (selected)
-        w.writeAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
-    w.writeAttribute(QStringLiteral("workbookViewId"), QStringLiteral("0"));
-    w.writeEndElement();
-    w.writeEmptyElement(nsMain, QStringLiteral("sheetFormatPr"));
-    w.writeAttribute(QStringLiteral("defaultRowHeight"), QStringLiteral("15"));
-    writeCols(w, sheet);
-    writeSheetData(w, sheet, strings);
-    w.writeEndElement();
-    w.writeEndDocument();
+        out += " tabSelected=\"1\"";
+    out += " workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    out += colsXml(sheet, QByteArray());
+    out += sheetDataXml(sheet, strings, QByteArray());
+    out += "</worksheet>";
     return out;
 }
 
@@ -800,27 +670,19 @@ QByteArray appendStyles(const QByteArray &original, const BookData &book)
     });
 }
 
-QByteArray writeStrings(const StringTable &strings, const QByteArray &original, int originalCount)
+QByteArray writeStrings(const SharedStrings &strings, const QByteArray &original)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
     if (original.isEmpty()) {
-        w.writeStartDocument(QStringLiteral("1.0"), true);
-        w.writeDefaultNamespace(nsMain);
-        w.writeStartElement(nsMain, QStringLiteral("sst"));
-        w.writeAttribute(QStringLiteral("count"), QString::number(strings.uses()));
-        w.writeAttribute(QStringLiteral("uniqueCount"), QString::number(strings.strings().size()));
-        for (const QString &s : strings.strings()) {
-            w.writeStartElement(QStringLiteral("si"));
-            w.writeStartElement(QStringLiteral("t"));
-            if (s != s.trimmed())
-                w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            w.writeCharacters(escapeText(s));
-            w.writeEndElement();
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-        w.writeEndDocument();
+        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + nsMain.toUtf8()
+                         + "\" count=\"";
+        appendInteger(out, strings.uses());
+        out += "\" uniqueCount=\"";
+        appendInteger(out, qint64(strings.strings().size()));
+        out += "\">";
+        const SharedStringTags tags{QByteArray()};
+        for (const QString &s : strings.strings())
+            appendSharedString(out, s, tags);
+        out += "</sst>";
         return out;
     }
     return rewriteXml(original, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
@@ -836,139 +698,19 @@ QByteArray writeStrings(const StringTable &strings, const QByteArray &original, 
     }, [&](QXmlStreamReader &r, QXmlStreamWriter &xw) {
         if (r.name() != QLatin1String("sst"))
             return;
-        for (size_t i = size_t(originalCount); i < strings.strings().size(); ++i) {
-            const QString &s = strings.strings()[i];
-            xw.writeStartElement(prefixOf(r) + QStringLiteral("si"));
-            xw.writeStartElement(prefixOf(r) + QStringLiteral("t"));
-            if (s != s.trimmed())
-                xw.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            xw.writeCharacters(escapeText(s));
-            xw.writeEndElement();
-            xw.writeEndElement();
-        }
+        QByteArray added;
+        const SharedStringTags tags(prefixOf(r).toUtf8());
+        for (size_t i = strings.originalCount(); i < strings.strings().size(); ++i)
+            appendSharedString(added, strings.strings()[i], tags);
+        writeRaw(xw, added);
     });
-}
-
-class ZipWriter {
-public:
-    // Starts from the original archive (entries not touched are copied as
-    // they are, compressed data included) or from nothing.
-    explicit ZipWriter(const QByteArray &original)
-    {
-        if (!m_dir.isValid())
-            throw EWorkbookError(QStringLiteral("无法创建临时文件夹"));
-        m_path = m_dir.filePath(QStringLiteral("book.zip"));
-        int flags = ZIP_CREATE | ZIP_TRUNCATE;
-        if (!original.isEmpty()) {
-            QFile f(m_path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
-                throw EWorkbookError(QStringLiteral("无法写入临时文件"));
-            flags = 0;
-        }
-        int err = 0;
-        m_zip = zip_open(m_path.toLocal8Bit().constData(), flags, &err);
-        if (!m_zip)
-            throw EWorkbookError(QStringLiteral("无法创建 zip 文件 (错误 %1)").arg(err));
-    }
-    ~ZipWriter()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    void put(const QString &part, const QByteArray &data)
-    {
-        m_data.push_back(data);  // libzip reads the buffer when closing
-        const QByteArray &kept = m_data.back();
-        zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-        const zip_int64_t index = src ? zip_file_add(m_zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (src)
-                zip_source_free(src);
-            throw EWorkbookError(QStringLiteral("无法写入部件 %1").arg(part));
-        }
-        // the fastest deflate: sheet XML shrinks nearly as well, in a fraction of the time
-        zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    }
-    void remove(const QString &part)
-    {
-        const zip_int64_t i = zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
-        if (i >= 0)
-            zip_delete(m_zip, zip_uint64_t(i));
-    }
-    QByteArray finish()
-    {
-        if (zip_close(m_zip) < 0)
-            throw EWorkbookError(QStringLiteral("无法完成 zip 文件: %1").arg(QString::fromUtf8(zip_strerror(m_zip))));
-        m_zip = nullptr;
-        QFile f(m_path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EWorkbookError(QStringLiteral("无法读取临时文件"));
-        return f.readAll();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    zip_t *m_zip = nullptr;
-    std::list<QByteArray> m_data;
-};
-
-QByteArray contentTypes(const std::vector<QString> &sheetParts)
-{
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
-    w.writeDefaultNamespace(ns);
-    w.writeStartElement(ns, QStringLiteral("Types"));
-    auto def = [&](const char *ext, const char *type) {
-        w.writeEmptyElement(ns, QStringLiteral("Default"));
-        w.writeAttribute(QStringLiteral("Extension"), QString::fromLatin1(ext));
-        w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-    };
-    def("rels", "application/vnd.openxmlformats-package.relationships+xml");
-    def("xml", "application/xml");
-    auto over = [&](const QString &part, const char *type) {
-        w.writeEmptyElement(ns, QStringLiteral("Override"));
-        w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
-        w.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-    };
-    over(QStringLiteral("xl/workbook.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
-    for (const QString &p : sheetParts)
-        over(p, "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-    over(QStringLiteral("xl/styles.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
-    over(QStringLiteral("xl/sharedStrings.xml"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
-    w.writeEndElement();
-    w.writeEndDocument();
-    return out;
-}
-
-QByteArray relsXml(const std::vector<std::pair<QString, QString>> &typeAndTarget)
-{
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeDefaultNamespace(nsPkgRel);
-    w.writeStartElement(nsPkgRel, QStringLiteral("Relationships"));
-    int id = 0;
-    for (const auto &[type, target] : typeAndTarget) {
-        w.writeEmptyElement(nsPkgRel, QStringLiteral("Relationship"));
-        w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(++id));
-        w.writeAttribute(QStringLiteral("Type"), type.startsWith(QLatin1String("http")) ? type : relTypeBase + type);
-        w.writeAttribute(QStringLiteral("Target"), target);
-    }
-    w.writeEndElement();
-    w.writeEndDocument();
-    return out;
 }
 
 QByteArray writeFresh(const BookData &book)
 {
-    StringTable strings;
+    SharedStrings strings;
     for (const auto &sheet : book.sheets)
-        for (const auto &kv : sheet->cells)
-            if (kv.second.kind == Cell::Kind::Text)
-                strings.add(kv.second.text);
+        strings.addCells(*sheet);
     ZipWriter zip{QByteArray()};
     std::vector<QString> sheetParts;
     std::vector<std::pair<QString, QString>> wbRels;
@@ -1005,135 +747,127 @@ QByteArray writeFresh(const BookData &book)
     zip.put(QStringLiteral("xl/workbook.xml"), wb);
     zip.put(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml(wbRels));
     zip.put(QStringLiteral("xl/styles.xml"), freshStyles(book));
-    zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray(), 0));
+    zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray()));
     return zip.finish();
 }
 
-// Adds an Override to [Content_Types].xml or drops the ones for `dropParts`.
-QByteArray editContentTypes(const QByteArray &xml, const QSet<QString> &dropParts,
-                            const std::vector<std::pair<QString, QString>> &addParts)
+// ---- editing: a workbook saved over the .xlsx it was read from ----
+
+// The file's string table with the texts of the sheets written anew.
+SharedStrings editedStrings(ZipReader &src, const Package &pkg, const BookData &book)
 {
-    return rewriteXml(xml, [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-        return r.name() == QLatin1String("Override")
-                && dropParts.contains(r.attributes().value(QLatin1String("PartName")).toString().mid(1).toLower())
-            ? Take::Drop : Take::Copy;
-    }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-        if (r.name() == QLatin1String("Types"))
-            for (const auto &[part, type] : addParts) {
-                w.writeEmptyElement(prefixOf(r) + QStringLiteral("Override"));
-                w.writeAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
-                w.writeAttribute(QStringLiteral("ContentType"), type);
-            }
-    });
+    std::vector<QString> original;
+    if (!pkg.stringsPart.isEmpty() && src.has(pkg.stringsPart))
+        original = readSharedStrings(src, pkg.stringsPart, book.fileName);
+    const quint32 uses = quint32(original.size());
+    SharedStrings strings(std::move(original), uses);
+    // every sheet written anew: cells kept as read may hold texts of their own (inline)
+    for (const auto &sheet : book.sheets)
+        if (sheet->changed())
+            strings.addCells(*sheet);
+    return strings;
+}
+
+// A part the workbook gains: written and made known to the package.
+void addPart(ZipWriter &zip, PackageEdits &edits, const QString &target, const QString &type, const QString &relType,
+             const QByteArray &content)
+{
+    const QString part = QStringLiteral("xl/") + target;
+    zip.put(part, content);
+    edits.addTypes.emplace_back(part, type);
+    edits.addRels.emplace_back(relType, target);
+}
+
+void writeEditedStrings(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const SharedStrings &strings)
+{
+    if (!strings.grew())
+        return;
+    if (pkg.stringsPart.isEmpty() || !src.has(pkg.stringsPart))
+        addPart(zip, edits, QStringLiteral("sharedStrings.xml"), stringsType, QStringLiteral("sharedStrings"),
+                writeStrings(strings, QByteArray()));
+    else
+        zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart)));
+}
+
+void writeEditedStyles(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const BookData &book)
+{
+    if (int(book.xfs.size()) <= book.originalXfCount && book.addedNumFmts.empty())
+        return;
+    if (pkg.stylesPart.isEmpty() || !src.has(pkg.stylesPart))
+        addPart(zip, edits, QStringLiteral("styles.xml"), stylesType, QStringLiteral("styles"), freshStyles(book));
+    else
+        zip.put(pkg.stylesPart, appendStyles(src.read(pkg.stylesPart), book));
+}
+
+// calcChain lists formula cells by position; after any change it may name cells that are gone.
+void dropCalcChain(ZipWriter &zip, PackageEdits &edits, const Package &pkg)
+{
+    const QString calcChain = relTarget(pkg.workbookRels, QStringLiteral("calcChain"));
+    if (calcChain.isEmpty())
+        return;
+    zip.remove(calcChain);
+    edits.dropTypes.insert(calcChain.toLower());
+    for (const auto &r : pkg.workbookRels)
+        if (r.target == calcChain)
+            edits.dropRelIds.insert(r.id);
+}
+
+// The parts of the worksheets deleted here, and their entries in the workbook part.
+void dropRemovedSheets(ZipReader &src, ZipWriter &zip, PackageEdits &edits, const Package &pkg, const BookData &book)
+{
+    QSet<int> kept;
+    for (const auto &sheet : book.sheets)
+        kept.insert(sheet->originalIndex);
+    QSet<QString> removedIds;
+    for (size_t i = 0; i < pkg.sheets.size(); ++i)
+        if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
+            removedIds.insert(pkg.sheets[i].relId);
+            edits.dropRelIds.insert(pkg.sheets[i].relId);
+            edits.dropTypes.insert(pkg.sheets[i].part.toLower());
+            zip.remove(pkg.sheets[i].part);
+            zip.remove(relsOf(pkg.sheets[i].part));
+        }
+    zip.put(pkg.workbookPart, rewriteXml(src.read(pkg.workbookPart), [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
+        if (r.name() == QLatin1String("sheet")) {
+            for (const auto &a : r.attributes())
+                if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
+                    return Take::Drop;
+        } else if (r.name() == QLatin1String("definedName")) {
+            // names local to a sheet count sheets by position, which changed
+            return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
+        } else if (r.name() == QLatin1String("workbookView")) {
+            w.writeEmptyElement(r.qualifiedName().toString());
+            for (const auto &a : r.attributes())
+                if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
+                    w.writeAttribute(a);
+            return Take::Drop;
+        }
+        return Take::Copy;
+    }));
 }
 
 QByteArray writeEdited(const BookData &book)
 {
     ZipReader src(book.original, book.fileName);
     const Package pkg = readPackage(src, nullptr, book.fileName);
-    std::vector<QString> originalStrings;
-    if (!pkg.stringsPart.isEmpty() && src.has(pkg.stringsPart))
-        originalStrings = readSharedStrings(src, pkg.stringsPart, book.fileName);
-    StringTable strings(originalStrings);
-    const size_t originalCount = strings.strings().size();
-    bool anyChanged = false;
-    for (const auto &sheet : book.sheets) {
-        anyChanged |= sheet->changed();
-        if (sheet->cellsChanged)
-            for (const auto &kv : sheet->cells)
-                if (kv.second.kind == Cell::Kind::Text)
-                    strings.add(kv.second.text);
-    }
+    const SharedStrings strings = editedStrings(src, pkg, book);
     ZipWriter zip(book.original);
-    QSet<QString> dropTypes;  // part names, lower case
-    std::vector<std::pair<QString, QString>> addTypes;
-    QSet<QString> dropRelIds;
-    std::vector<std::pair<QString, QString>> addRels;
-
+    PackageEdits edits;
+    bool anyChanged = false;
     for (const auto &sheet : book.sheets) {
         if (!sheet->changed())
             continue;
+        anyChanged = true;
         const QString part = pkg.sheets.at(size_t(sheet->originalIndex)).part;
         zip.put(part, rewriteSheet(src.read(part), *sheet, strings));
     }
-    if (strings.strings().size() > originalCount) {
-        if (pkg.stringsPart.isEmpty() || !src.has(pkg.stringsPart)) {
-            zip.put(QStringLiteral("xl/sharedStrings.xml"), writeStrings(strings, QByteArray(), 0));
-            addTypes.emplace_back(QStringLiteral("xl/sharedStrings.xml"),
-                                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
-            addRels.emplace_back(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml"));
-        } else {
-            zip.put(pkg.stringsPart, writeStrings(strings, src.read(pkg.stringsPart), int(originalCount)));
-        }
-    }
-    if (int(book.xfs.size()) > book.originalXfCount || !book.addedNumFmts.empty()) {
-        if (pkg.stylesPart.isEmpty() || !src.has(pkg.stylesPart)) {
-            zip.put(QStringLiteral("xl/styles.xml"), freshStyles(book));
-            addTypes.emplace_back(QStringLiteral("xl/styles.xml"),
-                                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"));
-            addRels.emplace_back(QStringLiteral("styles"), QStringLiteral("styles.xml"));
-        } else {
-            zip.put(pkg.stylesPart, appendStyles(src.read(pkg.stylesPart), book));
-        }
-    }
-    // calcChain lists formula cells by position; after any change it may name cells that are gone
-    const QString calcChain = relTarget(pkg.workbookRels, QStringLiteral("calcChain"));
-    if (anyChanged && !calcChain.isEmpty()) {
-        zip.remove(calcChain);
-        dropTypes.insert(calcChain.toLower());
-        for (const auto &r : pkg.workbookRels)
-            if (r.target == calcChain)
-                dropRelIds.insert(r.id);
-    }
-    if (book.sheetsRemoved) {
-        QSet<int> kept;
-        for (const auto &sheet : book.sheets)
-            kept.insert(sheet->originalIndex);
-        QSet<QString> removedIds;
-        for (size_t i = 0; i < pkg.sheets.size(); ++i)
-            if (pkg.sheets[i].worksheet && !kept.contains(int(i))) {
-                removedIds.insert(pkg.sheets[i].relId);
-                dropRelIds.insert(pkg.sheets[i].relId);
-                dropTypes.insert(pkg.sheets[i].part.toLower());
-                zip.remove(pkg.sheets[i].part);
-                zip.remove(relsOf(pkg.sheets[i].part));
-            }
-        zip.put(pkg.workbookPart, rewriteXml(src.read(pkg.workbookPart), [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-            if (r.name() == QLatin1String("sheet")) {
-                for (const auto &a : r.attributes())
-                    if (a.name() == QLatin1String("id") && removedIds.contains(a.value().toString()))
-                        return Take::Drop;
-            } else if (r.name() == QLatin1String("definedName")) {
-                // names local to a sheet count sheets by position, which changed
-                return r.attributes().hasAttribute(QLatin1String("localSheetId")) ? Take::Drop : Take::Copy;
-            } else if (r.name() == QLatin1String("workbookView")) {
-                w.writeEmptyElement(r.qualifiedName().toString());
-                for (const auto &a : r.attributes())
-                    if (a.name() != QLatin1String("activeTab") && a.name() != QLatin1String("firstSheet"))
-                        w.writeAttribute(a);
-                return Take::Drop;
-            }
-            return Take::Copy;
-        }));
-    }
-    if (!dropTypes.isEmpty() || !addTypes.empty())
-        zip.put(QStringLiteral("[Content_Types].xml"), editContentTypes(src.read(QStringLiteral("[Content_Types].xml")), dropTypes, addTypes));
-    if (!dropRelIds.isEmpty() || !addRels.empty()) {
-        const QString rels = relsOf(pkg.workbookPart);
-        int next = 1000;
-        zip.put(rels, rewriteXml(src.read(rels), [&](QXmlStreamReader &r, QXmlStreamWriter &) {
-            return r.name() == QLatin1String("Relationship") && dropRelIds.contains(r.attributes().value(QLatin1String("Id")).toString())
-                ? Take::Drop : Take::Copy;
-        }, [&](QXmlStreamReader &r, QXmlStreamWriter &w) {
-            if (r.name() == QLatin1String("Relationships"))
-                for (const auto &[type, target] : addRels) {
-                    w.writeEmptyElement(prefixOf(r) + QStringLiteral("Relationship"));
-                    w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rIdQv%1").arg(++next));
-                    w.writeAttribute(QStringLiteral("Type"), relTypeBase + type);
-                    w.writeAttribute(QStringLiteral("Target"), target);
-                }
-        }));
-    }
+    writeEditedStrings(src, zip, edits, pkg, strings);
+    writeEditedStyles(src, zip, edits, pkg, book);
+    if (anyChanged)
+        dropCalcChain(zip, edits, pkg);
+    if (book.sheetsRemoved)
+        dropRemovedSheets(src, zip, edits, pkg, book);
+    edits.apply(src, zip, pkg.workbookPart);
     return zip.finish();
 }
 
@@ -1162,8 +896,15 @@ std::unique_ptr<BookData> read(const QByteArray &bytes, const QString &name)
         auto sheet = std::make_unique<SheetData>();
         sheet->name = pkg.sheets[i].name;
         sheet->originalIndex = int(i);
-        if (!pkg.sheets[i].part.isEmpty() && zip.has(pkg.sheets[i].part))
-            readSheet(zip.read(pkg.sheets[i].part), *sheet, strings, *book);
+        if (!pkg.sheets[i].part.isEmpty() && zip.has(pkg.sheets[i].part)) {
+            ZipReader::Stream stream = zip.stream(pkg.sheets[i].part);
+            XmlScanner x = scannerOf(stream);
+            try {
+                readSheet(x, *sheet, strings, *book);
+            } catch (const XmlScanner::Malformed &e) {
+                throw broken(name, QStringLiteral("工作表“%1”XML 错误: %2").arg(sheet->name, QString::fromUtf8(e.what())));
+            }
+        }
         book->sheets.push_back(std::move(sheet));
     }
     if (book->sheets.empty())

@@ -10,6 +10,9 @@
 #include <QFile>
 
 #include <cstdio>
+#include <utility>
+
+#include <zip.h>
 
 namespace {
 
@@ -63,6 +66,23 @@ void workbookSeeds(const QDir &dir)
         edited.WorkSheets(2).Delete();
         edited.SaveAs(dir.filePath(QStringLiteral("edited-") + name));
     }
+    // the sheet and the shared strings of the fresh .xlsx as they are, for the XML readers
+    const QByteArray xlsx = dir.filePath(QStringLiteral("fresh.xlsx")).toLocal8Bit();
+    int err = 0;
+    zip_t *z = zip_open(xlsx.constData(), ZIP_RDONLY, &err);
+    if (!z)
+        throw std::runtime_error("cannot read " + xlsx.toStdString());
+    for (const auto &[part, prefix] : {std::pair{"xl/worksheets/sheet1.xml", ""}, std::pair{"xl/sharedStrings.xml", "s"}}) {
+        QByteArray bytes(prefix);
+        if (zip_file_t *f = zip_fopen(z, part, 0)) {
+            char buf[65536];
+            for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+                bytes.append(buf, qsizetype(n));
+            zip_fclose(f);
+        }
+        put(dir.filePath(QString::fromLatin1(*prefix ? "strings.xml" : "sheet.xml")), bytes);
+    }
+    zip_discard(z);
     Workbook &small = excel.WorkBooks().Add();
     small.WorkSheets(1).Cells(1, 1).SetValue(1);
     small.SaveAs(dir.filePath(QStringLiteral("small.xls")), int(XlFileFormat::xlExcel8));

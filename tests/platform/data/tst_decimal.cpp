@@ -55,6 +55,10 @@ void tst_Decimal::fromText_data()
     QTest::newRow("rounding keeps short values") << "1.5" << 4 << "1.5" << 1;
     QTest::newRow("rounding makes many digits fit") << "0.123456789012345678901234567890123456789" << 4 << "0.1235"
                                                     << 4;
+    QTest::newRow("39 decimals, few digits") << "0.000000000000000000000000000000000000001" << -1 << refused << 0;
+    QTest::newRow("small by its exponent") << "25e-40" << -1 << refused << 0;
+    QTest::newRow("38 decimals") << "0.00000000000000000000000000000000000001" << -1
+                                 << "0.00000000000000000000000000000000000001" << 38;
     QTest::newRow("empty") << "" << -1 << refused << 0;
     QTest::newRow("sign only") << "-" << -1 << refused << 0;
     QTest::newRow("point only") << "." << -1 << refused << 0;

@@ -120,10 +120,13 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void contentDecidesNotExtension();
+    void sheetXmlAsOtherProgramsWriteIt_data();
+    void sheetXmlAsOtherProgramsWriteIt();
     void zipBombIsRefused();
     void hugeRowNumbersStaySparse();
     void formattedBlanksAreBounded();
     void xlsCellsBeyondItsColumnsAreDropped();
+    void inlineTextsSurviveARewrittenSheet();
     void durationsIn1904KeepTheirSign_data();
     void durationsIn1904KeepTheirSign();
     void nonFiniteNumbersShowAsAnError_data();
@@ -280,6 +283,66 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
     }
 }
 
+void tst_WorkbookFiles::sheetXmlAsOtherProgramsWriteIt_data()
+{
+    QTest::addColumn<QByteArray>("sheet");  // the part, in UTF-8 unless it says otherwise
+    QTest::addColumn<QString>("a1");        // the text of A1; null when the file is refused
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    auto inlineA1 = [&](const QByteArray &cell) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData><row r=\"1\">" + cell
+               + "</row></sheetData></worksheet>";
+    };
+    QTest::newRow("entities and character references")
+        << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>a&amp;b&lt;&gt;&quot;&apos;&#x4E2D;&#25991;</t></is></c>")
+        << QStringLiteral("a&b<>\"'中文");
+    QTest::newRow("CDATA") << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<x> & ]] y]]></t></is></c>")
+                           << QStringLiteral("<x> & ]] y");
+    QTest::newRow("comments and instructions between")
+        << inlineA1("<!-- a <c> in a comment --><?pi x?><c r=\"A1\" t=\"inlineStr\"><is><!--x--><t>kept</t></is></c>")
+        << QStringLiteral("kept");
+    QTest::newRow("prefixed names")
+        << QByteArray("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+                      "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c></x:row>"
+                      "</x:sheetData></x:worksheet>")
+        << QStringLiteral("p");
+    QTest::newRow("single quotes, blanks around =")
+        << inlineA1("<c r = 'A1'  t='inlineStr' ><is><t xml:space='preserve'> q </t></is></c>") << QStringLiteral(" q ");
+    QTest::newRow("line ends") << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>1\r\n2\r3&#13;</t></is></c>")
+                               << QStringLiteral("1\n2\n3\r");
+    QTest::newRow("a number and a shared string") << inlineA1("<c r=\"B1\"><v> 2.5 </v></c><c r=\"A1\" t=\"s\"><v>0</v></c>")
+                                                  << QStringLiteral("市场");
+    const QString utf16 = QString::fromUtf8(inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>宽字符</t></is></c>"))
+                              .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QTest::newRow("UTF-16") << (QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2))
+                            << QStringLiteral("宽字符");
+    QTest::newRow("end tag not matching") << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>x</is></t></c>") << QString();
+    QTest::newRow("part ends early") << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>x</t>").chopped(20) << QString();
+    QTest::newRow("unknown entity") << inlineA1("<c r=\"A1\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c>") << QString();
+    QTest::newRow("document type") << "<!DOCTYPE worksheet [<!ENTITY e \"x\">]>" + inlineA1("<c r=\"A1\"><v>1</v></c>").mid(38)
+                                   << QString();
+    QTest::newRow("attribute without quotes") << inlineA1("<c r=A1><v>1</v></c>") << QString();
+    QTest::newRow("text outside the root") << inlineA1("<c r=\"A1\"><v>1</v></c>") + "tail" << QString();
+}
+
+// The sheet part as other programs may write it: what XML allows is read,
+// what it does not is refused with the sheet named.
+void tst_WorkbookFiles::sheetXmlAsOtherProgramsWriteIt()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, a1);
+    QTemporaryDir dir;
+    const QString path = ownWorkbook(dir, QStringLiteral("part.xlsx"));
+    QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", sheet));
+    if (a1.isNull()) {
+        const QString message = openError(path);
+        QVERIFY2(message.contains(QStringLiteral("XML 错误")) && message.contains(QStringLiteral("Sheet1")), qPrintable(message));
+        return;
+    }
+    ExcelApplication excel;
+    Worksheet &ws = excel.WorkBooks().Open(path).WorkSheets(1);
+    QCOMPARE(ws.Cells(1, 1).Text(), a1);
+}
+
 void tst_WorkbookFiles::zipBombIsRefused()
 {
     // an .xlsx whose one sheet inflates to 100 MB of blanks from a few hundred KB
@@ -372,6 +435,32 @@ void tst_WorkbookFiles::nonFiniteNumbersShowAsAnError_data()
         QTest::newRow(qPrintable(format + QStringLiteral(", NaN"))) << format << nan;
         QTest::newRow(qPrintable(format + QStringLiteral(", -infinity"))) << format << -inf;
     }
+}
+
+// A sheet whose texts are written into its cells (not the string table), as
+// some programs write them: saved after only a column's format changed, the
+// sheet is written anew and its texts must go into the table.
+void tst_WorkbookFiles::inlineTextsSurviveARewrittenSheet()
+{
+    QTemporaryDir dir;
+    const QString path = ownWorkbook(dir, QStringLiteral("inline.xlsx"));
+    QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml",
+                        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>只在单元格里</t></is></c>"
+                        "<c r=\"B1\" t=\"inlineStr\"><is><r><t>分成</t></r><r><t>两段</t></r></is></c></row>"
+                        "</sheetData></worksheet>"));
+    {
+        ExcelApplication excel;
+        Workbook &book = excel.WorkBooks().Open(path);
+        QCOMPARE(book.WorkSheets(1).Cells(1, 2).Text(), QStringLiteral("分成两段"));
+        book.WorkSheets(1).Columns(3).SetNumberFormat(QStringLiteral("@"));
+        book.SaveAs(path);
+    }
+    ExcelApplication excel;
+    Worksheet &sheet = excel.WorkBooks().Open(path).WorkSheets(1);
+    QCOMPARE(sheet.Cells(1, 1).Text(), QStringLiteral("只在单元格里"));
+    QCOMPARE(sheet.Cells(1, 2).Text(), QStringLiteral("分成两段"));
+    QCOMPARE(sheet.Cells(5, 3).NumberFormat(), QStringLiteral("@"));
 }
 
 namespace {
