@@ -1,5 +1,7 @@
 #include "platform/data/AdoXml.h"
 
+#include "platform/data/AdoXmlRows.h"
+
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/FieldValue.h"
 
@@ -166,8 +168,12 @@ struct ColumnDecl {
 // parser stopped, and thrown once expat has returned.
 class Reader {
 public:
+    // Scanned: the rows of bytes are read by the RowScanner where it can, and
+    // read() answers null where it gave up; the caller then reads them Parsed.
+    enum class Rows { Parsed, Scanned };
+
     explicit Reader(const QString &text) : m_input(QStringView(text)) {}
-    explicit Reader(const QByteArray &utf8) : m_input(QByteArrayView(utf8)) {}
+    explicit Reader(const QByteArray &utf8, Rows rows) : m_input(QByteArrayView(utf8)), m_scanRows(rows == Rows::Scanned) {}
 
     ~Reader()
     {
@@ -187,6 +193,10 @@ public:
             throw std::bad_alloc();
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &Reader::onStart, &Reader::onEnd);
+        // A document type may give rows attributes by default, which only the parser knows of.
+        XML_SetStartDoctypeDeclHandler(m_parser, [](void *self, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+            static_cast<Reader *>(self)->m_scanRows = false;
+        });
         const char *data = text ? reinterpret_cast<const char *>(std::get<QStringView>(m_input).utf16())
                                 : std::get<QByteArrayView>(m_input).data();
         const qsizetype size = text ? 2 * std::get<QStringView>(m_input).size() : std::get<QByteArrayView>(m_input).size();
@@ -195,7 +205,10 @@ public:
         do {
             const qsizetype n = std::min(Piece, size - at);
             const bool last = at + n == size;
-            if (XML_Parse(m_parser, data + at, int(n), last) != XML_STATUS_OK) {
+            const XML_Status status = XML_Parse(m_parser, data + at, int(n), last);
+            if (status == XML_STATUS_SUSPENDED && m_rowsAt >= 0)
+                return scanRows();
+            if (status != XML_STATUS_OK) {
                 if (m_refusal)
                     std::rethrow_exception(m_refusal);
                 if (!m_seenRoot && XML_GetErrorCode(m_parser) == XML_ERROR_NO_ELEMENTS)
@@ -214,6 +227,35 @@ public:
 
 private:
     enum class Kind { Root, Schema, RowType, Column, Data, Insert, Update, Original, Skipped };
+
+    // The qualified name of the tag that the current event's bytes begin with.
+    QByteArrayView rawName() const
+    {
+        const QByteArrayView bytes = std::get<QByteArrayView>(m_input);
+        const qsizetype begin = qsizetype(XML_GetCurrentByteIndex(m_parser)) + 1;  // after "<"
+        qsizetype end = begin;
+        while (end < bytes.size() && !QByteArrayView(" \t\r\n/>").contains(bytes[end]))
+            ++end;
+        return bytes.sliced(begin, end - begin);
+    }
+
+    RecordsetPtr scanRows()
+    {
+        const QByteArrayView rows = std::get<QByteArrayView>(m_input).sliced(m_rowsAt);
+        RowScanner scanner(m_rowRawName, m_dataRawName, m_rootRawName, m_xmlNames);
+        const bool read = scanner.read(rows, [this](const QStringView *texts) {
+            try {
+                m_rs->appendTextRow(texts);
+                return true;
+            } catch (const EDatabaseError &) {
+                return false;  // the parser words it, with the line
+            }
+        });
+        if (!read)
+            return nullptr;
+        m_rs->MoveFirst();
+        return m_rs;
+    }
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -297,6 +339,8 @@ private:
         if (!m_seenRoot) {
             m_seenRoot = true;
             kind = Kind::Root;
+            if (m_scanRows)
+                m_rootRawName = rawName();
         } else if (parent == Kind::Root) {
             if (is(m_schemaNs, "Schema")) {
                 const QString id = valueOf(attributesOf(attributes), "id");
@@ -309,6 +353,8 @@ private:
                 if (!m_rs)
                     fail(QStringLiteral("rs:data before the schema"));
                 kind = Kind::Data;
+                if (m_scanRows)
+                    m_dataRawName = rawName();
             }
         } else if (parent == Kind::Schema) {
             if (is(m_schemaNs, "ElementType") && !m_haveRowType) {
@@ -337,12 +383,18 @@ private:
             if (is(m_schemaNs, "datatype"))
                 m_column.take(attributesOf(attributes));
         } else if (parent == Kind::Data || parent == Kind::Insert) {
-            if (isRow(uri, local))
+            if (parent == Kind::Data && isRow(uri, local) && m_scanRows && m_rowsAt < 0) {
+                // The rest is the scanner's, from this row on.
+                m_rowsAt = qsizetype(XML_GetCurrentByteIndex(m_parser));
+                m_rowRawName = rawName();
+                XML_StopParser(m_parser, XML_TRUE);
+            } else if (isRow(uri, local)) {
                 readRow(attributes);
-            else if (parent == Kind::Data && is(m_rowsetNs, "insert"))
+            } else if (parent == Kind::Data && is(m_rowsetNs, "insert")) {
                 kind = Kind::Insert;
-            else if (parent == Kind::Data && is(m_rowsetNs, "update"))
+            } else if (parent == Kind::Data && is(m_rowsetNs, "update")) {
                 kind = Kind::Update;
+            }
         } else if (parent == Kind::Update) {
             // Each rs:original row, with the attributes of the row after it laid
             // over it. An original that no changed row follows is a row as it
@@ -418,20 +470,6 @@ private:
 
     bool isRow(QByteArrayView uri, QByteArrayView local) const { return local == m_rowName && uri == m_rowNamespace; }
 
-    int columnOf(QByteArrayView name)
-    {
-        // Rows list their attributes in one order as a rule: try the next column first.
-        const int n = int(m_xmlNames.size());
-        for (int k = 0; k < n; ++k) {
-            const int c = (m_hint + k) % n;
-            if (m_xmlNames[c] == name) {
-                m_hint = (c + 1) % n;
-                return c;
-            }
-        }
-        return -1;
-    }
-
     // The texts of the row's attributes by column, null where absent: decoded
     // into one buffer, views into it valid until the next row.
     void readTexts(const XML_Char **attributes)
@@ -441,7 +479,7 @@ private:
         m_hint = 0;
         for (const XML_Char **a = attributes; *a; a += 2) {
             const auto [uri, local] = splitName(a[0]);
-            const int c = uri.isEmpty() && !m_xmlNames.isEmpty() ? columnOf(local) : -1;
+            const int c = uri.isEmpty() ? findColumn(m_xmlNames, local, m_hint) : -1;
             if (c < 0)
                 continue;
             const QByteArrayView value(a[1]);
@@ -451,13 +489,7 @@ private:
             m_buffer.resize(end - m_buffer.data());
             m_spans[size_t(c)] = {begin, m_buffer.size() - begin};
         }
-        for (size_t c = 0; c < m_spans.size(); ++c) {
-            const auto [begin, length] = m_spans[c];
-            // An empty value is an empty text, not Null: a view that is not null.
-            m_texts[c] = begin < 0 ? QStringView() : QStringView(m_buffer.data() + begin, length);
-            if (begin >= 0 && length == 0)
-                m_texts[c] = QStringView(u"");
-        }
+        textsOf(m_buffer, m_spans, m_texts);
     }
 
     // A row that stands alone goes from its texts straight into the columns.
@@ -503,6 +535,11 @@ private:
     }
 
     std::variant<QStringView, QByteArrayView> m_input;
+    bool m_scanRows = false;
+    qsizetype m_rowsAt = -1;  // where the scanner takes over
+    QByteArrayView m_rootRawName;
+    QByteArrayView m_dataRawName;
+    QByteArrayView m_rowRawName;
     XML_Parser m_parser = nullptr;
     std::exception_ptr m_refusal;
     const QByteArray m_schemaNs = SchemaNs.toUtf8();
@@ -618,7 +655,9 @@ RecordsetPtr read(const QString &xml)
 
 RecordsetPtr read(const QByteArray &utf8Xml)
 {
-    return Reader(utf8Xml).read();
+    if (RecordsetPtr rs = Reader(utf8Xml, Reader::Rows::Scanned).read())
+        return rs;
+    return Reader(utf8Xml, Reader::Rows::Parsed).read();
 }
 
 namespace {

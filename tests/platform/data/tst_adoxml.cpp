@@ -84,6 +84,9 @@ private slots:
     void readEmptyRowset();
     void readRefuses_data();
     void readRefuses();
+    void readBytesAsText_data();
+    void readBytesAsText();
+    void readBytesRefusesBadUtf8();
 };
 
 void tst_AdoXml::roundTripEveryType()
@@ -560,3 +563,68 @@ void tst_AdoXml::readRefuses()
 
 QTEST_GUILESS_MAIN(tst_AdoXml)
 #include "tst_adoxml.moc"
+
+// The rows of bytes are read by a scanner of their plain form, which leaves every
+// other form to the parser: whatever the form, bytes read as the text reads, or
+// are refused with its words.
+void tst_AdoXml::readBytesAsText_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("tail");  // after </rs:data>
+
+    const QString end = QStringLiteral("</xml>");
+    QTest::newRow("plain") << u"<z:row t=\"上海\" n=\"1\"/>\n  <z:row n=\"2\"/><z:row t=\"\" n=\"3\" />"_qs << end;
+    QTest::newRow("no rows") << QString() << end;
+    QTest::newRow("entities") << u"<z:row t=\"&amp;&lt;&gt;&quot;&apos;&#20013;&#x4E0A;&#x1F600;&#9;&#10;\"/>"_qs << end;
+    QTest::newRow("single quotes") << u"<z:row t='a\"b' n = '4'/>"_qs << end;
+    QTest::newRow("attributes in another order") << u"<z:row n=\"5\" t=\"x\"/><z:row t=\"y\" n=\"6\"/>"_qs << end;
+    QTest::newRow("tab and line break normalised") << u"<z:row t=\"a\tb\r\nc\"/>"_qs << end;
+    QTest::newRow("element with an end tag") << u"<z:row t=\"a\"></z:row><z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("comment between rows") << u"<z:row t=\"a\"/><!-- note --><z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("insert block after rows") << u"<z:row t=\"a\"/><rs:insert><z:row t=\"b\"/></rs:insert>"_qs << end;
+    QTest::newRow("unknown and prefixed attributes") << u"<z:row t=\"a\" other=\"x\" rs:forcenull=\"n\"/>"_qs << end;
+    QTest::newRow("text between rows") << u"<z:row t=\"a\"/>text<z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("comment after the document") << u"<z:row t=\"a\"/>"_qs << end + u"<!-- end -->"_qs;
+    QTest::newRow("another element after the data") << u"<z:row t=\"a\"/>"_qs << u"<rs:data/></xml>"_qs;
+    QTest::newRow("repeated attribute") << u"<z:row t=\"a\" t=\"b\"/>"_qs << end;
+    QTest::newRow("less-than in a value") << u"<z:row t=\"a<b\"/>"_qs << end;
+    QTest::newRow("reference to no character") << u"<z:row t=\"&#1;\"/>"_qs << end;
+    QTest::newRow("unknown entity") << u"<z:row t=\"&nbsp;\"/>"_qs << end;
+    QTest::newRow("value of the wrong type") << u"<z:row t=\"a\"/>\n<z:row n=\"x\"/>"_qs << end;
+    QTest::newRow("control character") << u"<z:row t=\"a\"/>\n<z:row t=\"a\u0001b\"/>"_qs << end;
+    QTest::newRow("U+FFFF") << u"<z:row t=\"a\uFFFFb\"/>"_qs << end;
+    QTest::newRow("unclosed data") << u"<z:row t=\"a\"/>"_qs << u"</xml>"_qs.mid(2);
+    QTest::newRow("wrong end tag") << u"<z:row t=\"a\"/>"_qs << u"</xmlx>"_qs;
+}
+
+void tst_AdoXml::readBytesAsText()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, tail);
+    QString xml = document(u"<s:AttributeType name=\"t\"/><s:AttributeType name=\"n\" dt:type=\"int\"/>"_qs, rows);
+    xml.replace(u"</rs:data></xml>"_qs, u"</rs:data>"_qs + tail);
+    RecordsetPtr fromText;
+    QString refusal;
+    try {
+        fromText = AdoXml::read(xml);
+    } catch (const EDatabaseError &e) {
+        refusal = e.message();
+    }
+    try {
+        const RecordsetPtr fromBytes = AdoXml::read(xml.toUtf8());
+        QVERIFY2(fromText, qPrintable(u"read from bytes, refused as text: "_qs + refusal));
+        compareRecordsets(*fromBytes, *fromText);
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), refusal);
+    }
+}
+
+void tst_AdoXml::readBytesRefusesBadUtf8()
+{
+    const QByteArray head = document(u"<s:AttributeType name=\"t\"/>"_qs, u"<z:row t=\"a\"/>"_qs).toUtf8();
+    for (const QByteArray &bad : {QByteArray("\xE4\xB8"), QByteArray("\xFF"), QByteArray("\xED\xA0\x80")}) {
+        QByteArray xml = head;
+        xml.replace("t=\"a\"", "t=\"a" + bad + "\"");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml));
+    }
+}
