@@ -110,10 +110,14 @@ bool RowScanner::readValue(char quote, int column)
 {
     const qsizetype begin = qsizetype(m_buffer.size());
     const char *run = m_at;
+    bool ascii = true;
     while (m_at < m_end) {
         const uchar b = uchar(*m_at);
         if (b == uchar(quote)) {
-            decode(run, m_at);
+            if (ascii)
+                widen(run, m_at);
+            else
+                decode(run, m_at);
             ++m_at;
             m_spans[size_t(column)] = {begin, qsizetype(m_buffer.size()) - begin};
             return !m_decoder.hasError();
@@ -133,6 +137,7 @@ bool RowScanner::readValue(char quote, int column)
             run = m_at;
             continue;
         }
+        ascii = ascii && b < 0x80;
         ++m_at;
     }
     return false;
@@ -146,6 +151,14 @@ void RowScanner::decode(const char *from, const char *to)
     m_buffer.resize(at + size_t(to - from));  // UTF-8 never takes fewer bytes than UTF-16 units
     const QChar *end = m_decoder.appendToBuffer(m_buffer.data() + at, QByteArrayView(from, to - from));
     m_buffer.resize(size_t(end - m_buffer.data()));
+}
+
+// Codes, numbers and most names of a list are ASCII: no decoder needed.
+void RowScanner::widen(const char *from, const char *to)
+{
+    const size_t at = m_buffer.size();
+    m_buffer.resize(at + size_t(to - from));
+    std::transform(from, to, m_buffer.begin() + qsizetype(at), [](char c) { return QChar(uchar(c)); });
 }
 
 bool RowScanner::readReference()

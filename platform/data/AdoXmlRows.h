@@ -66,6 +66,7 @@ private:
     bool skipSpace();
     bool take(QByteArrayView word);
     void decode(const char *from, const char *to);
+    void widen(const char *from, const char *to);
 
     QByteArrayView m_rowName;
     QByteArrayView m_dataName;

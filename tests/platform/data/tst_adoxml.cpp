@@ -87,6 +87,8 @@ private slots:
     void readBytesAsText_data();
     void readBytesAsText();
     void readBytesRefusesBadUtf8();
+    void readIntegersOfEveryForm_data();
+    void readIntegersOfEveryForm();
 };
 
 void tst_AdoXml::roundTripEveryType()
@@ -627,4 +629,35 @@ void tst_AdoXml::readBytesRefusesBadUtf8()
         xml.replace("t=\"a\"", "t=\"a" + bad + "\"");
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml));
     }
+}
+
+// Short integers take a way of their own into the columns; every form reads as
+// the general reading of a value reads it.
+void tst_AdoXml::readIntegersOfEveryForm_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"0", "007", "-0", "-12", "+5", " 5 ", "123456789", "-123456789", "1234567890", "2147483647",
+                             "-2147483648", "2147483648", "1e3", "12a", "", "-", "Ù£"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void tst_AdoXml::readIntegersOfEveryForm()
+{
+    QFETCH(QString, text);
+    const RecordsetPtr general = Recordset::create({FieldDef{QStringLiteral("n"), TFieldType::Integer}});
+    bool ok = true;
+    try {
+        general->appendRow({text});
+    } catch (const EDatabaseError &) {
+        ok = false;
+    }
+    const QString xml = document(u"<s:AttributeType name=\"n\" dt:type=\"int\"/>"_qs, u"<z:row n=\"%1\"/>"_qs.arg(text));
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml.toUtf8()));
+        return;
+    }
+    const QVariant value = AdoXml::read(xml.toUtf8())->valueAt(0, 0);
+    const QVariant expected = general->valueAt(0, 0);
+    QCOMPARE(value, expected);
+    QCOMPARE(value.metaType(), expected.metaType());
 }
