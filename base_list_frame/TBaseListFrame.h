@@ -148,7 +148,9 @@ public:
     // The find's test of one condition: ValueText (what the user gave) against
     // FieldText, by operator Code ("0" to "7"; anything else holds). Both texts
     // are trimmed; with IsDate every "-" is dropped first, so year-first dates
-    // compare as numbers.
+    // compare as numbers. Texts carry no type, so numbers read as doubles here;
+    // the find compares a field of exact numbers (currency, numeric, integers)
+    // exactly.
     static bool MatchCondition(const QString &ValueText, const QString &FieldText, bool IsDate,
                                const QString &Code);
     // The keys ("key;" each, in pick-list order) of the words of column

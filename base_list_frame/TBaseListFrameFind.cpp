@@ -10,6 +10,7 @@
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldValue.h"
 
 #include <QLineEdit>
 #include <QSet>
@@ -42,19 +43,38 @@ bool ReadNumber(const QString &text, double &number)
 }
 
 // One condition with the user's side prepared once, tested against many rows.
+// Against a field of exact numbers (integers, currency, numeric) the orderings
+// and equalities compare exactly when both sides read as numbers: a double
+// would take neighbouring ten-thousandths of a large amount for one value.
 class FindCondition {
 public:
-    FindCondition(const QString &valueText, bool isDate, const QString &code)
+    FindCondition(const QString &valueText, bool isDate, const QString &code, bool exactField = false)
         : m_isDate(isDate), m_value(prepared(valueText))
     {
         bool ok = false;
         const int number = code.toInt(&ok, 10);
         m_code = ok ? number : 99;
         m_valueIsNumber = ReadNumber(m_value, m_number);
+        if (exactField && m_valueIsNumber && (m_code == 0 || m_code == 1 || m_code == 6 || m_code == 7))
+            m_exact = Decimal::fromText(m_value);
     }
 
     // The row sets no condition (the empty operator, or no operator at all).
     bool Always() const { return m_code < 0 || m_code > 7; }
+
+    // The field's exact number decides, through MatchesExactly; a field without
+    // one (Null) is tested on its text.
+    bool ComparesExactly() const { return m_exact.has_value(); }
+
+    bool MatchesExactly(const Decimal &field) const
+    {
+        switch (m_code) {
+        case 0: return field == *m_exact;
+        case 1: return field != *m_exact;
+        case 6: return field > *m_exact;
+        default: return field < *m_exact;
+        }
+    }
 
     bool Matches(const QString &fieldText) const
     {
@@ -94,6 +114,7 @@ private:
     int m_code = 99;
     bool m_valueIsNumber = false;
     double m_number = 0;
+    std::optional<Decimal> m_exact;  // the value, when it compares exactly
 };
 
 // The type word of a field shown in a column, which decides the row's operators
@@ -111,30 +132,29 @@ QLatin1StringView TypeWord(TFieldType type, bool hasPickList)
     }
 }
 
-// A dialog row made ready for the walk: a pick-list column holds when the row's
-// stored code is one of the keys of the matching words, any other when the
-// condition holds on the field's text.
-struct RowTest {
-    int field;  // among the dataset's fields
-    std::optional<FindCondition> condition;
-    QSet<QString> keys;
-
-    bool Holds(const QString &text) const { return condition ? condition->Matches(text) : keys.contains(text); }
-};
-
-// The field texts of one row, each read once however many conditions test it.
-class RowTexts {
+// The fields of one row, each value and text read once however many
+// conditions test it.
+class RowFields {
 public:
-    explicit RowTexts(const TDataSet &data)
-        : m_data(data), m_defs(data.FieldDefs()), m_texts(m_defs.size()), m_read(m_defs.size(), -1)
+    explicit RowFields(const TDataSet &data)
+        : m_data(data), m_defs(data.FieldDefs()), m_values(m_defs.size()), m_texts(m_defs.size()),
+          m_valueRead(m_defs.size(), -1), m_textRead(m_defs.size(), -1)
     {
     }
     void MoveTo(int position) { m_position = position; }
+    const QVariant &Value(int field)
+    {
+        if (m_valueRead[size_t(field)] != m_position) {
+            m_values[field] = m_data.valueAt(m_position, field);
+            m_valueRead[size_t(field)] = m_position;
+        }
+        return m_values.at(field);
+    }
     const QString &Text(int field)
     {
-        if (m_read[size_t(field)] != m_position) {
-            m_texts[field] = TField::textOf(m_data.valueAt(m_position, field), m_defs.at(field).type);
-            m_read[size_t(field)] = m_position;
+        if (m_textRead[size_t(field)] != m_position) {
+            m_texts[field] = TField::textOf(Value(field), m_defs.at(field).type);
+            m_textRead[size_t(field)] = m_position;
         }
         return m_texts.at(field);
     }
@@ -142,15 +162,36 @@ public:
 private:
     const TDataSet &m_data;
     const QVector<FieldDef> &m_defs;
+    QVector<QVariant> m_values;
     QVector<QString> m_texts;
-    std::vector<int> m_read;  // the position each text is of
+    std::vector<int> m_valueRead;  // the position each value is of
+    std::vector<int> m_textRead;
     int m_position = -1;
 };
 
+// A dialog row made ready for the walk: a pick-list column holds when the row's
+// stored code is one of the keys of the matching words, any other when the
+// condition holds on the field's number or text.
+struct RowTest {
+    int field;  // among the dataset's fields
+    std::optional<FindCondition> condition;
+    QSet<QString> keys;
+
+    bool Holds(RowFields &row) const
+    {
+        if (!condition)
+            return keys.contains(row.Text(field));
+        if (condition->ComparesExactly())
+            if (const std::optional<Decimal> number = FieldValue::decimalOf(row.Value(field)))
+                return condition->MatchesExactly(*number);
+        return condition->Matches(row.Text(field));
+    }
+};
+
 // The value text of dialog row N as the dataset would render it, so the two
-// compare: a number in plain form (never with the box's grouping, so amounts of
-// 1,000 and more still read as numbers), a ticked date in the dataset's date
-// text, an unticked one empty.
+// compare: a number in plain form with every digit typed (never with the box's
+// grouping, so amounts of 1,000 and more still read as numbers), a ticked date
+// in the dataset's date text, an unticked one empty.
 QString ValueText(const TSelectForm &dialog, int N, const QString &type)
 {
     if (type == FieldTypeString)
@@ -233,7 +274,9 @@ void TBaseListFrame::acFindExecute(QObject *)
         const QString type = dialog.FieldTypes().at(position);
         const QString code = dialog.tj(n)->Value();
         RowTest test{DBGridEh1->Fields(c)->Index(), std::nullopt, {}};
-        const FindCondition condition(ValueText(dialog, n, type), type == FieldTypeDate, code);
+        const FieldDef &def = data->FieldDefs().at(test.field);
+        const bool exact = def.isNumeric() && def.type != TFieldType::Float;
+        const FindCondition condition(ValueText(dialog, n, type), type == FieldTypeDate, code, exact);
         // A pick-list row without a condition holds for every record, as any
         // other does, also where a stored code has no word.
         if (columns.Items(c)->PickList().isEmpty() || condition.Always()) {
@@ -252,10 +295,10 @@ void TBaseListFrame::acFindExecute(QObject *)
         // The rows are tested from the last to the first and those that fail go
         // in one deletion: row by row, each deletion would move every row after it.
         QVector<int> failing;
-        RowTexts texts(*data);
+        RowFields row(*data);
         for (int position = data->RecordCount() - 1; position >= 0; --position) {
-            texts.MoveTo(position);
-            if (!std::all_of(tests.begin(), tests.end(), [&](const RowTest &t) { return t.Holds(texts.Text(t.field)); }))
+            row.MoveTo(position);
+            if (!std::all_of(tests.begin(), tests.end(), [&](const RowTest &t) { return t.Holds(row); }))
                 failing.append(position);
         }
         data->DeleteRecords(failing);

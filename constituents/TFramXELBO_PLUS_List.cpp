@@ -247,8 +247,10 @@ void TFramXELBO_PLUS_List::LoadList(TSide &side, const QString &method, const QS
         return;
     }
     RecordsetPtr recordset;
-    // The answer's text goes as soon as the recordset holds its rows.
-    XmlToRecordSet(std::exchange(result, QVariant()).toString(), recordset);
+    // The answer's text goes as soon as the recordset holds its rows. Read as
+    // UTF-8 bytes, the form the services write it in: no text of twice the size
+    // made on the way.
+    XmlToRecordSet(std::exchange(result, QVariant()).toByteArray(), recordset);
     if (!recordset)
         return;
     side.Keys.clear();

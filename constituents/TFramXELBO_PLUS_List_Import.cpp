@@ -42,7 +42,7 @@ RecordsetPtr FetchSecurities()
     if (result.metaType() == QMetaType::fromType<RecordsetPtr>())
         securities = result.value<RecordsetPtr>();
     else
-        XmlToRecordSet(result.toString(), securities);
+        XmlToRecordSet(result.toByteArray(), securities);
     if (!securities)
         qvMsgBox(QStringLiteral("获取股票信息失败"), ImportCaption, MessageBoxStyle::IconWarning);
     return securities;

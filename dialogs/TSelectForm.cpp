@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
-#include <QLocale>
 
 namespace {
 
@@ -48,11 +47,6 @@ QString CommaText(const QStringList &names)
         parts << (quote ? u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"' : name);
     }
     return parts.join(u',');
-}
-
-QString FloatText(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace
@@ -191,7 +185,7 @@ void TSelectForm::FormShow()
         if (!Edit(n)->isHidden())
             Edit(n)->setText(value);
         else if (!cEdit(n)->isHidden())
-            cEdit(n)->SetValue(isNumeric(value) ? value.toDouble() : 0);
+            cEdit(n)->SetValue(Decimal::fromText(value).value_or(Decimal()));
         else
             dEdit(n)->SetDateTime(qvStrToDateTime(value, GetAccountDate()));
         growWindow();
@@ -205,7 +199,7 @@ QString TSelectForm::rowValueText(int N) const
     if (!Edit(N)->isHidden())
         return Edit(N)->text();
     if (!cEdit(N)->isHidden())
-        return FloatText(cEdit(N)->Value());
+        return cEdit(N)->PlainText();
     return qvDateToStr(dEdit(N)->DateTime());
 }
 

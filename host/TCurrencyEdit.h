@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/data/Decimal.h"
 #include "qvruntime_export.h"
 
 #include <QLineEdit>
 
 // A number edit box for amounts. Not focused, it shows its value through
 // DisplayFormat (",0.00;-,0.00": digit grouping, two decimals, a minus in front
-// of negatives); while the user edits it shows the plain number ("-1234.5"),
-// which is also what Text() gives then. Typing takes digits, one decimal point
-// and a leading minus, at most MaxLength characters (0: no limit) and no more
-// decimals than the format shows. Leaving the box reads what was typed (empty
-// reads as 0) and shows it formatted.
+// of negatives); while the user edits it shows the plain number with at least the
+// format's decimals ("-1234.50"). Typing takes digits, grouping commas before the
+// point, one decimal point and a leading minus, at most MaxLength characters (0:
+// no limit). The value is exact and keeps every digit typed: the format rounds
+// what is shown, never the value, so an amount of many digits or decimals reaches
+// its reader as typed. What does not read is 0.
 class QVRUNTIME_EXPORT TCurrencyEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
@@ -18,12 +20,12 @@ class QVRUNTIME_EXPORT TCurrencyEdit : public QLineEdit {
 public:
     explicit TCurrencyEdit(QWidget *owner = nullptr);
 
-    // Rounded to the decimals of the format.
-    double Value() const { return m_value; }
-    void SetValue(double value);
+    // What is typed reads at once, before the box is left.
+    Decimal Value() const { return m_value; }
+    void SetValue(const Decimal &value);
     // The value as a number text reads back: no grouping, no exponent, no
     // trailing fractional zeros ("1234.5", "-1000", "0").
-    QString PlainText() const;
+    QString PlainText() const { return m_value.toString(); }
 
     // Sections "positive;negative", each a number pattern between literal texts:
     // "," for grouping, "0", and "." with one "0" or "#" per decimal. Without a
@@ -48,14 +50,13 @@ private:
     };
     static Section parseSection(const QString &section);
     QString formatted() const;
-    QString plain() const;
-    void readTyped();
-    void updateValidator();
+    QString editing() const;
+    void readTyped(const QString &typed);
     void showValue();
 
     QString m_format;
     Section m_positive;
     Section m_negative;
-    double m_value = 0;
+    Decimal m_value;
     int m_maxLength = 0;
 };

@@ -17,7 +17,8 @@
 // (one XML element "Param" whose attributes carry the values).
 // Returns a negative number on failure, with the reason in ErrorText (possibly
 // empty); zero or more on success, with the answer in Result: as a rule the
-// answer's XML text (a QString), for some methods a RecordsetPtr instead.
+// answer's XML text (a QString, or the text in UTF-8 as a QByteArray: toString()
+// and toByteArray() give either form), for some methods a RecordsetPtr instead.
 // No registered provider, or a method it does not know: a negative result and an
 // error text naming the method. Callers empty Result and ErrorText first; the
 // gateway only writes them. Exceptions the host's method raises pass through.
@@ -34,6 +35,9 @@ QVRUNTIME_EXPORT int BussinessMethod(const QByteArray &MethodName, const QByteAr
 // callers empty the reference first). Malformed XML or a schema that cannot be
 // read throws EDatabaseError and leaves Recordset unchanged.
 QVRUNTIME_EXPORT void XmlToRecordSet(const QString &XmlText, RecordsetPtr &Recordset);
+// The same with the text as 8-bit text in the system's code page (UTF-8 here),
+// whatever encoding an XML declaration in it names.
+QVRUNTIME_EXPORT void XmlToRecordSet(const QByteArray &XmlText, RecordsetPtr &Recordset);
 
 // Address of the export ProcName of the host DLL LibraryName ("qvCommon.dll"),
 // or null when the library or the export is missing; never an error.

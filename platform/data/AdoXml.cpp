@@ -1,5 +1,7 @@
 #include "platform/data/AdoXml.h"
 
+#include "platform/data/AdoXmlRows.h"
+
 #include "platform/data/EDatabaseError.h"
 #include "platform/data/FieldValue.h"
 
@@ -8,6 +10,7 @@
 #include <QSet>
 #include <QByteArrayList>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QSysInfo>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -165,8 +168,12 @@ struct ColumnDecl {
 // parser stopped, and thrown once expat has returned.
 class Reader {
 public:
+    // Scanned: the rows of bytes are read by the RowScanner where it can, and
+    // read() answers null where it gave up; the caller then reads them Parsed.
+    enum class Rows { Parsed, Scanned };
+
     explicit Reader(const QString &text) : m_input(QStringView(text)) {}
-    explicit Reader(const QByteArray &utf8) : m_input(QByteArrayView(utf8)) {}
+    explicit Reader(const QByteArray &utf8, Rows rows) : m_input(QByteArrayView(utf8)), m_scanRows(rows == Rows::Scanned) {}
 
     ~Reader()
     {
@@ -186,6 +193,10 @@ public:
             throw std::bad_alloc();
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &Reader::onStart, &Reader::onEnd);
+        // A document type may give rows attributes by default, which only the parser knows of.
+        XML_SetStartDoctypeDeclHandler(m_parser, [](void *self, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+            static_cast<Reader *>(self)->m_scanRows = false;
+        });
         const char *data = text ? reinterpret_cast<const char *>(std::get<QStringView>(m_input).utf16())
                                 : std::get<QByteArrayView>(m_input).data();
         const qsizetype size = text ? 2 * std::get<QStringView>(m_input).size() : std::get<QByteArrayView>(m_input).size();
@@ -194,7 +205,10 @@ public:
         do {
             const qsizetype n = std::min(Piece, size - at);
             const bool last = at + n == size;
-            if (XML_Parse(m_parser, data + at, int(n), last) != XML_STATUS_OK) {
+            const XML_Status status = XML_Parse(m_parser, data + at, int(n), last);
+            if (status == XML_STATUS_SUSPENDED && m_rowsAt >= 0)
+                return scanRows();
+            if (status != XML_STATUS_OK) {
                 if (m_refusal)
                     std::rethrow_exception(m_refusal);
                 if (!m_seenRoot && XML_GetErrorCode(m_parser) == XML_ERROR_NO_ELEMENTS)
@@ -213,6 +227,35 @@ public:
 
 private:
     enum class Kind { Root, Schema, RowType, Column, Data, Insert, Update, Original, Skipped };
+
+    // The qualified name of the tag that the current event's bytes begin with.
+    QByteArrayView rawName() const
+    {
+        const QByteArrayView bytes = std::get<QByteArrayView>(m_input);
+        const qsizetype begin = qsizetype(XML_GetCurrentByteIndex(m_parser)) + 1;  // after "<"
+        qsizetype end = begin;
+        while (end < bytes.size() && !QByteArrayView(" \t\r\n/>").contains(bytes[end]))
+            ++end;
+        return bytes.sliced(begin, end - begin);
+    }
+
+    RecordsetPtr scanRows()
+    {
+        const QByteArrayView rows = std::get<QByteArrayView>(m_input).sliced(m_rowsAt);
+        RowScanner scanner(m_rowRawName, m_dataRawName, m_rootRawName, m_xmlNames);
+        const bool read = scanner.read(rows, [this](const QStringView *texts) {
+            try {
+                m_rs->appendTextRow(texts);
+                return true;
+            } catch (const EDatabaseError &) {
+                return false;  // the parser words it, with the line
+            }
+        });
+        if (!read)
+            return nullptr;
+        m_rs->MoveFirst();
+        return m_rs;
+    }
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -296,6 +339,8 @@ private:
         if (!m_seenRoot) {
             m_seenRoot = true;
             kind = Kind::Root;
+            if (m_scanRows)
+                m_rootRawName = rawName();
         } else if (parent == Kind::Root) {
             if (is(m_schemaNs, "Schema")) {
                 const QString id = valueOf(attributesOf(attributes), "id");
@@ -308,6 +353,8 @@ private:
                 if (!m_rs)
                     fail(QStringLiteral("rs:data before the schema"));
                 kind = Kind::Data;
+                if (m_scanRows)
+                    m_dataRawName = rawName();
             }
         } else if (parent == Kind::Schema) {
             if (is(m_schemaNs, "ElementType") && !m_haveRowType) {
@@ -336,12 +383,18 @@ private:
             if (is(m_schemaNs, "datatype"))
                 m_column.take(attributesOf(attributes));
         } else if (parent == Kind::Data || parent == Kind::Insert) {
-            if (isRow(uri, local))
+            if (parent == Kind::Data && isRow(uri, local) && m_scanRows && m_rowsAt < 0) {
+                // The rest is the scanner's, from this row on.
+                m_rowsAt = qsizetype(XML_GetCurrentByteIndex(m_parser));
+                m_rowRawName = rawName();
+                XML_StopParser(m_parser, XML_TRUE);
+            } else if (isRow(uri, local)) {
                 readRow(attributes);
-            else if (parent == Kind::Data && is(m_rowsetNs, "insert"))
+            } else if (parent == Kind::Data && is(m_rowsetNs, "insert")) {
                 kind = Kind::Insert;
-            else if (parent == Kind::Data && is(m_rowsetNs, "update"))
+            } else if (parent == Kind::Data && is(m_rowsetNs, "update")) {
                 kind = Kind::Update;
+            }
         } else if (parent == Kind::Update) {
             // Each rs:original row, with the attributes of the row after it laid
             // over it. An original that no changed row follows is a row as it
@@ -417,20 +470,6 @@ private:
 
     bool isRow(QByteArrayView uri, QByteArrayView local) const { return local == m_rowName && uri == m_rowNamespace; }
 
-    int columnOf(QByteArrayView name)
-    {
-        // Rows list their attributes in one order as a rule: try the next column first.
-        const int n = int(m_xmlNames.size());
-        for (int k = 0; k < n; ++k) {
-            const int c = (m_hint + k) % n;
-            if (m_xmlNames[c] == name) {
-                m_hint = (c + 1) % n;
-                return c;
-            }
-        }
-        return -1;
-    }
-
     // The texts of the row's attributes by column, null where absent: decoded
     // into one buffer, views into it valid until the next row.
     void readTexts(const XML_Char **attributes)
@@ -440,7 +479,7 @@ private:
         m_hint = 0;
         for (const XML_Char **a = attributes; *a; a += 2) {
             const auto [uri, local] = splitName(a[0]);
-            const int c = uri.isEmpty() && !m_xmlNames.isEmpty() ? columnOf(local) : -1;
+            const int c = uri.isEmpty() ? findColumn(m_xmlNames, local, m_hint) : -1;
             if (c < 0)
                 continue;
             const QByteArrayView value(a[1]);
@@ -450,13 +489,7 @@ private:
             m_buffer.resize(end - m_buffer.data());
             m_spans[size_t(c)] = {begin, m_buffer.size() - begin};
         }
-        for (size_t c = 0; c < m_spans.size(); ++c) {
-            const auto [begin, length] = m_spans[c];
-            // An empty value is an empty text, not Null: a view that is not null.
-            m_texts[c] = begin < 0 ? QStringView() : QStringView(m_buffer.data() + begin, length);
-            if (begin >= 0 && length == 0)
-                m_texts[c] = QStringView(u"");
-        }
+        textsOf(m_buffer, m_spans, m_texts);
     }
 
     // A row that stands alone goes from its texts straight into the columns.
@@ -502,6 +535,11 @@ private:
     }
 
     std::variant<QStringView, QByteArrayView> m_input;
+    bool m_scanRows = false;
+    qsizetype m_rowsAt = -1;  // where the scanner takes over
+    QByteArrayView m_rootRawName;
+    QByteArrayView m_dataRawName;
+    QByteArrayView m_rowRawName;
     XML_Parser m_parser = nullptr;
     std::exception_ptr m_refusal;
     const QByteArray m_schemaNs = SchemaNs.toUtf8();
@@ -617,45 +655,56 @@ RecordsetPtr read(const QString &xml)
 
 RecordsetPtr read(const QByteArray &utf8Xml)
 {
-    return Reader(utf8Xml).read();
+    if (RecordsetPtr rs = Reader(utf8Xml, Reader::Rows::Scanned).read())
+        return rs;
+    return Reader(utf8Xml, Reader::Rows::Parsed).read();
 }
 
 namespace {
 
 // Attribute values by hand: QXmlStreamWriter spent a fifth of a 100,000-row
 // answer on them. What XML 1.0 cannot carry is left out; line breaks and tabs
-// become references, so that attribute-value normalisation keeps them.
-void appendEscaped(QString &out, QStringView value)
+// become references, so that attribute-value normalisation keeps them. The runs
+// between them go to UTF-8 straight into the answer.
+void appendEscaped(QByteArray &out, QStringView value)
 {
     const auto plain = [](char16_t c) {
         return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != 0xFFFE && c != 0xFFFF;
+    };
+    const auto appendRun = [&out](QStringView run) {
+        if (run.isEmpty())
+            return;
+        const qsizetype at = out.size();
+        out.resize(at + 3 * run.size());  // the most UTF-8 takes for a UTF-16 unit
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        out.truncate(encoder.appendToBuffer(out.data() + at, run) - out.constData());
     };
     qsizetype run = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();
         if (plain(c))
             continue;
-        out.append(value.mid(run, i - run));
+        appendRun(value.mid(run, i - run));
         run = i + 1;
         switch (c) {
-        case u'&': out.append(u"&amp;"); break;
-        case u'<': out.append(u"&lt;"); break;
-        case u'>': out.append(u"&gt;"); break;
-        case u'"': out.append(u"&quot;"); break;
-        case u'\t': out.append(u"&#9;"); break;
-        case u'\n': out.append(u"&#10;"); break;
-        case u'\r': out.append(u"&#13;"); break;
+        case u'&': out.append("&amp;"); break;
+        case u'<': out.append("&lt;"); break;
+        case u'>': out.append("&gt;"); break;
+        case u'"': out.append("&quot;"); break;
+        case u'\t': out.append("&#9;"); break;
+        case u'\n': out.append("&#10;"); break;
+        case u'\r': out.append("&#13;"); break;
         default: break;  // not an XML character
         }
     }
-    out.append(value.mid(run));
+    appendRun(value.mid(run));
 }
 
-void appendInteger(QString &out, qlonglong value)
+void appendInteger(QByteArray &out, qlonglong value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(QLatin1StringView(digits, end - digits));
+    out.append(digits, end - digits);
 }
 
 }  // namespace
@@ -664,7 +713,7 @@ Writer::Writer(const QVector<FieldDef> &fields) : m_fields(fields)
 {
     const QStringList names = xmlNames(fields);
     for (const QString &name : names)
-        m_attributes.append(QLatin1Char(' ') + name + QLatin1String("=\""));
+        m_attributes.append((QLatin1Char(' ') + name + QLatin1String("=\"")).toUtf8());
     QXmlStreamWriter w(&m_out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
@@ -720,7 +769,7 @@ Writer::~Writer() = default;
 void Writer::writeRow(const QVariant *values)
 {
     const qsizetype start = m_out.size();
-    m_out.append(u"\n  <z:row");
+    m_out.append("\n  <z:row");
     for (int i = 0; i < m_fields.size(); ++i) {
         const QVariant &value = values[i];
         if (!value.isValid())
@@ -739,9 +788,9 @@ void Writer::writeRow(const QVariant *values)
         case QMetaType::LongLong: appendInteger(m_out, *static_cast<const qlonglong *>(v.constData())); break;
         default: appendEscaped(m_out, valueText(v, type)); break;
         }
-        m_out.append(u'"');
+        m_out.append('"');
     }
-    m_out.append(u"/>");
+    m_out.append("/>");
 }
 
 void Writer::writeRow(std::initializer_list<QVariant> values)
@@ -751,10 +800,15 @@ void Writer::writeRow(std::initializer_list<QVariant> values)
     writeRow(values.begin());
 }
 
+QByteArray Writer::finishUtf8()
+{
+    m_out.append("\n </rs:data>\n</xml>\n");
+    return std::move(m_out);
+}
+
 QString Writer::finish()
 {
-    m_out.append(u"\n </rs:data>\n</xml>\n");
-    return std::move(m_out);
+    return QString::fromUtf8(finishUtf8());
 }
 
 QString write(const Recordset &rs)

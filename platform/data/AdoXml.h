@@ -3,6 +3,8 @@
 #include "platform/data/Recordset.h"
 #include "platform_data_export.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -47,11 +49,14 @@ public:
     void writeRow(std::initializer_list<QVariant> values);  // throws unless one per field
     // The whole text; the writer is done with it.
     QString finish();
+    // The same in UTF-8, as it was written: half the memory of the text for
+    // most answers, and what read() reads without a conversion.
+    QByteArray finishUtf8();
 
 private:
     QVector<FieldDef> m_fields;
-    QStringList m_attributes;  // ' name="' of each field
-    QString m_out;
+    QByteArrayList m_attributes;  // ' name="' of each field
+    QByteArray m_out;  // UTF-8
 };
 
 }  // namespace AdoXml

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -13,6 +14,23 @@ template <typename T>
 int order(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Up to nine digits with an optional minus: what every 32-bit integer of a long
+// list looks like, and what fits whatever the digits. Others go the general way.
+std::optional<qint32> plainInt32(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    qint32 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace
@@ -84,6 +102,13 @@ bool Column::appendText(QStringView text)
         m_ends.push_back(quint32(m_chars.size()));
         m_null.push_back(false);
         return true;
+    }
+    if (m_type == TFieldType::Integer || m_type == TFieldType::AutoInc) {
+        if (const std::optional<qint32> v = plainInt32(text)) {
+            m_int32.push_back(*v);
+            m_null.push_back(false);
+            return true;
+        }
     }
     bool ok = false;
     const QVariant v = FieldValue::fromText(text, m_type, &ok);

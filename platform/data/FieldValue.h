@@ -37,6 +37,6 @@ int compare(const QVariant &a, const QVariant &b, Domain domain);
 
 // The exact value of an integer or decimal value (integers of any width, Decimal);
 // none for any other.
-std::optional<Decimal> decimalOf(const QVariant &value);
+PLATFORM_DATA_EXPORT std::optional<Decimal> decimalOf(const QVariant &value);
 
 }  // namespace FieldValue

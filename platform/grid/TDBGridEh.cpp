@@ -744,17 +744,21 @@ void TDBGridEh::DrawCheckBox(QPainter *painter, const QRect &box, Qt::CheckState
 
 void TDBGridEh::mousePressEvent(QMouseEvent *event)
 try {
+    pressCell(event);
+    raiseMouseDown(event, mapFromViewport(event->position().toPoint()));
+} catch (...) {
+    ErrorBoundary::ReportCurrentException();
+}
+
+void TDBGridEh::pressCell(QMouseEvent *event)
+{
     m_pressCell = MouseCoord(mapFromViewport(event->position().toPoint()));
-    const bool onData = indexAt(event->position().toPoint()).isValid();
-    if (onData) {
+    if (indexAt(event->position().toPoint()).isValid()) {
         QTableView::mousePressEvent(event);  // makes the clicked row current
     } else {
         event->accept();
         setFocus(Qt::MouseFocusReason);
     }
-    raiseMouseDown(event, mapFromViewport(event->position().toPoint()));
-} catch (...) {
-    ErrorBoundary::ReportCurrentException();
 }
 
 void TDBGridEh::mouseReleaseEvent(QMouseEvent *event)
@@ -785,10 +789,16 @@ try {
 
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent *event)
 try {
+    // Qt's widgets get a double click as press, release, double click, release:
+    // this event stands for the second press. As a press it makes its row current
+    // before the handler reads the current record (the second click may land on
+    // the next row), and it is a click when released on its cell: two quick clicks
+    // on a check box tick and untick it.
+    QMouseEvent second(QEvent::MouseButtonPress, event->position(), event->scenePosition(), event->globalPosition(),
+                       event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    second.setTimestamp(event->timestamp());
+    pressCell(&second);
     m_lastMouse = mapToGlobal(mapFromViewport(event->position().toPoint()));
-    // The second press of a double click is a click as well when released on its
-    // cell: two quick clicks on a check box tick and untick it.
-    m_pressCell = MouseCoord(mapFromViewport(event->position().toPoint()));
     event->accept();
     if (OnDblClick)
         OnDblClick(this);

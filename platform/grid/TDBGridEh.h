@@ -227,6 +227,8 @@ private:
     void paintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     QPoint mapFromViewport(const QPoint &viewportPoint) const;
     void raiseMouseDown(QMouseEvent *event, const QPoint &gridPoint);
+    // The press's cell for the click test, the row current and the focus taken.
+    void pressCell(QMouseEvent *event);
 
     TDBGridColumnsEh m_columns;
     TDBGridEhModel *m_model;

@@ -19,12 +19,12 @@
 #include "reference_host/runtime/Runtime.h"
 #include "reference_host/runtime/ServiceGateway.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QStandardPaths>
-#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -136,9 +136,11 @@ int HostSession::run()
 int HostSession::saveScreenshot()
 {
     // Let the application go idle once: the actions' update handlers run then, so
-    // the tool bar shows their real states.
+    // the tool bar shows their real states. They were connected to the dispatcher
+    // first, so they have run when this loop hears of it.
     QEventLoop idle;
-    QTimer::singleShot(100, &idle, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle,
+                     &QEventLoop::quit);
     idle.exec();
     int code = 0;
     const QList<QObject *> parts = m_window->findChildren<QObject *>();

@@ -26,6 +26,10 @@ void Check(const QString &file)
 QString Save(const QImage &image, const QString &file)
 {
     QImageWriter writer(file);
+    // For PNG the fastest compression (zlib level 1): the default level costs a
+    // screenshot more than the screen's whole start, and saves little on flat
+    // areas of colour.
+    writer.setQuality(80);
     return writer.write(image) ? QString() : writer.errorString();
 }
 

@@ -1,26 +1,39 @@
 #include "host/TCurrencyEdit.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QValidator>
-#include <cmath>
 
 namespace {
 
-// Every beginning of a number is itself a whole one here ("", "-", "12."), so a
-// text either is acceptable or is refused.
+// The box pads a value with the format's decimals while editing: trailing zeros
+// of the fraction do not count against the length, or a value typed to the limit
+// could not be corrected once shown padded.
+qsizetype TypedLength(const QString &input)
+{
+    qsizetype length = input.size();
+    if (input.contains(u'.')) {
+        while (input.at(length - 1) == u'0')
+            --length;
+        if (input.at(length - 1) == u'.')
+            --length;
+    }
+    return length;
+}
+
+// Every beginning of a number is itself a whole one here ("", "-", "1,2", "12."),
+// so a text either is acceptable or is refused.
 class TypedNumberValidator : public QValidator {
 public:
-    TypedNumberValidator(int decimals, int maxLength, QObject *owner)
+    TypedNumberValidator(bool decimals, int maxLength, QObject *owner)
         : QValidator(owner),
-          m_pattern(QRegularExpression::anchoredPattern(
-              decimals > 0 ? QStringLiteral("-?\\d*(\\.\\d{0,%1})?").arg(decimals) : QStringLiteral("-?\\d*"))),
+          m_pattern(QRegularExpression::anchoredPattern(decimals ? QStringLiteral("-?[\\d,]*(\\.\\d*)?")
+                                                                 : QStringLiteral("-?[\\d,]*"))),
           m_maxLength(maxLength)
     {
     }
     State validate(QString &input, int &) const override
     {
-        if (m_maxLength > 0 && input.size() > m_maxLength)
+        if (m_maxLength > 0 && TypedLength(input) > m_maxLength)
             return Invalid;
         return m_pattern.match(input).hasMatch() ? Acceptable : Invalid;
     }
@@ -30,16 +43,38 @@ private:
     int m_maxLength;
 };
 
+// The digits of |value| with at least `decimals` decimals, thousands grouped
+// when asked.
+QString Digits(const Decimal &value, int decimals, bool grouping)
+{
+    QString text = value.toString();
+    if (text.startsWith(u'-'))
+        text.remove(0, 1);
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        point = text.size();
+        if (decimals > 0)
+            text += u'.';
+    }
+    const qsizetype shown = qMax<qsizetype>(text.size() - point - 1, 0);
+    if (shown < decimals)
+        text += QString(decimals - shown, u'0');
+    if (grouping)
+        for (qsizetype i = point - 3; i > 0; i -= 3)
+            text.insert(i, u',');
+    return text;
+}
+
 }  // namespace
 
 TCurrencyEdit::TCurrencyEdit(QWidget *owner) : QLineEdit(owner)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetDisplayFormat(QStringLiteral(",0.00;-,0.00"));
+    connect(this, &QLineEdit::textEdited, this, &TCurrencyEdit::readTyped);
     connect(this, &QLineEdit::editingFinished, this, [this] {
-        readTyped();
         if (hasFocus())
-            setText(plain());
+            setText(editing());
     });
 }
 
@@ -74,78 +109,55 @@ void TCurrencyEdit::SetDisplayFormat(const QString &format)
         m_negative = m_positive;
         m_negative.prefix.prepend(u'-');
     }
-    updateValidator();
-    SetValue(m_value);
+    SetMaxLength(m_maxLength);
+    showValue();
 }
 
 void TCurrencyEdit::SetMaxLength(int length)
 {
     m_maxLength = qMax(0, length);
-    updateValidator();
-}
-
-void TCurrencyEdit::updateValidator()
-{
     // The limit is on what is typed: the formatted text with its grouping may be longer.
     delete validator();
-    setValidator(new TypedNumberValidator(m_positive.decimals, m_maxLength, this));
+    setValidator(new TypedNumberValidator(m_positive.decimals > 0, m_maxLength, this));
 }
 
-void TCurrencyEdit::SetValue(double value)
+void TCurrencyEdit::SetValue(const Decimal &value)
 {
-    const double scale = std::pow(10.0, m_positive.decimals);
-    m_value = std::isfinite(value) ? std::round(value * scale) / scale : 0;
-    if (m_value == 0)
-        m_value = 0;  // no "-0.00"
+    m_value = value;
     showValue();
 }
 
 QString TCurrencyEdit::formatted() const
 {
-    const Section &s = m_value < 0 ? m_negative : m_positive;
-    QLocale c = QLocale::c();
-    c.setNumberOptions(s.grouping ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
-    return s.prefix + c.toString(std::fabs(m_value), 'f', s.decimals) + s.suffix;
+    // A negative that the shown decimals round to nothing shows no minus.
+    const bool negative = m_value.units() < 0 && !m_value.rounded(m_negative.decimals).isZero();
+    const Section &s = negative ? m_negative : m_positive;
+    return s.prefix + Digits(m_value.rounded(s.decimals), s.decimals, s.grouping) + s.suffix;
 }
 
-QString TCurrencyEdit::plain() const
+QString TCurrencyEdit::editing() const
 {
-    return QString::number(m_value, 'f', m_positive.decimals);
+    return (m_value.units() < 0 ? QStringLiteral("-") : QString()) + Digits(m_value, m_positive.decimals, false);
 }
 
-QString TCurrencyEdit::PlainText() const
+void TCurrencyEdit::readTyped(const QString &typed)
 {
-    QString text = plain();
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
-}
-
-void TCurrencyEdit::readTyped()
-{
-    bool ok = false;
-    const double typed = text().toDouble(&ok);
-    SetValue(ok ? typed : 0);
+    m_value = Decimal::fromText(QString(typed).remove(u',')).value_or(Decimal());
 }
 
 void TCurrencyEdit::showValue()
 {
-    setText(hasFocus() ? plain() : formatted());
+    setText(hasFocus() ? editing() : formatted());
 }
 
 void TCurrencyEdit::focusInEvent(QFocusEvent *event)
 {
-    setText(plain());
+    setText(editing());
     QLineEdit::focusInEvent(event);
 }
 
 void TCurrencyEdit::focusOutEvent(QFocusEvent *event)
 {
-    readTyped();
     QLineEdit::focusOutEvent(event);
     showValue();
 }

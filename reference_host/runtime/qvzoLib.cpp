@@ -7,14 +7,29 @@
 #include <cmath>
 #include <stdexcept>
 
-void XmlToRecordSet(const QString &XmlText, RecordsetPtr &Recordset)
+namespace {
+
+template <typename Text, typename View>
+void readAnswer(const Text &xml, RecordsetPtr &recordset)
 {
     // A view: trimming the text itself would copy an answer of a million rows.
-    if (QStringView(XmlText).trimmed().isEmpty()) {
-        Recordset.reset();
+    if (View(xml).trimmed().isEmpty()) {
+        recordset.reset();
         return;
     }
-    Recordset = AdoXml::read(XmlText);
+    recordset = AdoXml::read(xml);
+}
+
+}  // namespace
+
+void XmlToRecordSet(const QString &XmlText, RecordsetPtr &Recordset)
+{
+    readAnswer<QString, QStringView>(XmlText, Recordset);
+}
+
+void XmlToRecordSet(const QByteArray &XmlText, RecordsetPtr &Recordset)
+{
+    readAnswer<QByteArray, QByteArrayView>(XmlText, Recordset);
 }
 
 QFunctionPointer GetLibProcAddress(const QString &LibraryName, const QString &ProcName)

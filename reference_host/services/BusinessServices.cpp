@@ -45,7 +45,7 @@ public:
         };
     }
     int count() const { return m_count; }
-    QString finish() { return m_writer.finish(); }
+    QByteArray finish() { return m_writer.finishUtf8(); }
 
 private:
     static QVector<FieldDef> fields(bool withFlag)
@@ -64,12 +64,12 @@ private:
     int m_count = 0;
 };
 
-QString pairsXml(const QString &keyField, const QString &nameField, const QVector<std::pair<QString, QString>> &pairs)
+QByteArray pairsXml(const QString &keyField, const QString &nameField, const QVector<std::pair<QString, QString>> &pairs)
 {
     AdoXml::Writer writer({field(keyField, TFieldType::WideString, 20), field(nameField, TFieldType::WideString, 60)});
     for (const auto &[key, name] : pairs)
         writer.writeRow({key, name});
-    return writer.finish();
+    return writer.finishUtf8();
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ int BusinessServices::stockList(const ServiceParams &params, QVariant &result)
     int count = 0;
     for (; query.next(); ++count)
         writer.writeRow({query.value(0), query.value(1), query.value(2), query.value(3), query.value(4)});
-    result = writer.finish();
+    result = writer.finishUtf8();
     return count;
 }
 
@@ -284,7 +284,7 @@ int BusinessServices::getBookRights(const ServiceParams &params, QVariant &resul
     const QVector<BookRights> books = m_books.visible(type);
     for (const BookRights &book : books)
         writer.writeRow({book.id, book.name, book.grant, book.grantEx});
-    result = writer.finish();
+    result = writer.finishUtf8();
     return int(books.size());
 }
 

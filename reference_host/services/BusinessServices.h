@@ -15,7 +15,8 @@ class ServiceParams;
 
 // The business methods of the reference host for one signed-in user, over the
 // business database. Each call runs in one transaction: it either does all it was
-// asked or changes nothing. Answers that are lists are ADO XML recordset texts.
+// asked or changes nothing. Answers that are lists are ADO XML recordset texts,
+// the written ones in UTF-8 bytes (a QByteArray): half the memory of a long list.
 // Every committed change is recorded in the adjustment history in its own
 // transaction. Rights are checked here, whatever the screen allowed. Used from
 // the thread that made the database's connection.

@@ -1,6 +1,7 @@
 #include "base_list_frame/TBaseListFrame.h"
 #include "host/TCurrencyEdit.h"
 #include "host/TVariantList.h"
+#include "host/TqvIniFile.h"
 #include "host/TqvComboBoxValue.h"
 #include "host/TqvfDateTimePicker.h"
 #include "host/qvLib.h"
@@ -26,15 +27,30 @@ struct Row {
     QVariant day;
     QVariant stamp;
     int market;
+    // Exact numbers at the edges a double blurs, as their texts: currency, numeric
+    // of scale 4 and of scale 10, a 64-bit integer ("" for Null).
+    const char *price;
+    const char *qty;
+    const char *big;
+    const char *large;
 };
 
 const QList<Row> Rows = {
-    {1, "600001", 999.5, QDate(2024, 2, 28), QDateTime(QDate(2024, 2, 28), QTime(0, 0)), 1},
-    {2, "600002", 1000.0, QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 1), QTime(9, 30)), 2},
-    {3, "000003", 12.5, QDate(2024, 3, 2), QDateTime(QDate(2024, 3, 2), QTime(0, 0)), 12},
-    {4, "A00004", 1500.25, QVariant(), QVariant(), 1},
-    {5, " 00005", QVariant(), QDate(2023, 12, 31), QDateTime(QDate(2023, 12, 31), QTime(0, 0)), 44},
+    {1, "600001", 999.5, QDate(2024, 2, 28), QDateTime(QDate(2024, 2, 28), QTime(0, 0)), 1,
+     "12345678901234.5678", "12345678901234.5678", "123456789012345678.0000000001", "9007199254740993"},
+    {2, "600002", 1000.0, QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 1), QTime(9, 30)), 2,
+     "12345678901234.5677", "12345678901234.5677", "123456789012345678", "9007199254740992"},
+    {3, "000003", 12.5, QDate(2024, 3, 2), QDateTime(QDate(2024, 3, 2), QTime(0, 0)), 12,
+     "-922337203685477.5808", "-0.0001", "-0.0000000001", "-9223372036854775808"},
+    {4, "A00004", 1500.25, QVariant(), QVariant(), 1, "1000", "1000", "999999999999999999.9999999999", "1000"},
+    {5, " 00005", QVariant(), QDate(2023, 12, 31), QDateTime(QDate(2023, 12, 31), QTime(0, 0)), 44, "", "", "",
+     ""},
 };
+
+QVariant ValueOrNull(const char *text)
+{
+    return *text ? QVariant(QString::fromLatin1(text)) : QVariant();
+}
 
 RecordsetPtr RowsRecordset()
 {
@@ -45,13 +61,16 @@ RecordsetPtr RowsRecordset()
                                          {"STAMP", TFieldType::DateTime},
                                          {"MARKET", TFieldType::Integer},
                                          {"PRICE", TFieldType::Currency},
-                                         {"QTY", TFieldType::BCD},
+                                         {"QTY", TFieldType::BCD, 0, 19, 4},
                                          {"SEQ", TFieldType::AutoInc},
                                          {"OK", TFieldType::Boolean},
                                          {"TICK", TFieldType::SmallInt},
-                                         {"HIDDEN", TFieldType::WideString}});
+                                         {"HIDDEN", TFieldType::WideString},
+                                         {"BIG", TFieldType::FMTBCD, 0, 28, 10},
+                                         {"LARGE", TFieldType::LargeInt}});
     for (const Row &r : Rows)
-        rs->appendRow({r.id, r.code, r.amount, r.day, r.stamp, r.market, 1.5, 2, r.id, true, 0, "h"});
+        rs->appendRow({r.id, r.code, r.amount, r.day, r.stamp, r.market, ValueOrNull(r.price), ValueOrNull(r.qty),
+                       r.id, true, 0, "h", ValueOrNull(r.big), ValueOrNull(r.large)});
     return rs;
 }
 
@@ -99,6 +118,8 @@ struct Fixture {
         add("QTY", "数量");
         add("SEQ", "序");
         add("OK", "对");
+        add("BIG", "大数");
+        add("LARGE", "长整");
         add("HIDDEN", "隐")->SetVisible(false);
         frame.SetLookField(QStringLiteral("ID"));
         frame.RefreshList();
@@ -246,9 +267,9 @@ private slots:
         });
         // Not offered: the check-box column, the one without a field, the hidden one.
         QCOMPARE(offered, (QStringList{"编号=ID", "代码=CODE", "金额=AMOUNT", "日期=DAY", "时间=STAMP", "市场=MARKET",
-                                       "PRICE=PRICE", "数量=QTY", "序=SEQ", "对=OK"}));
+                                       "PRICE=PRICE", "数量=QTY", "序=SEQ", "对=OK", "大数=BIG", "长整=LARGE"}));
         QCOMPARE(types, (QStringList{"number", "string", "number", "date", "date", "string", "string", "number",
-                                     "string", "string"}));
+                                     "string", "string", "number", "number"}));
         QVERIFY(sameInEveryRow);
         QCOMPARE(firstRow, (QStringList{"99", "0", "1", "6", "7"}));  // configured for the first field
     }
@@ -291,6 +312,47 @@ private slots:
             ten << Condition{"CODE", "5", QString(QChar(u'A' + i))};
         ten.last() = {"DAY", "7", "2024-03-02"};
         QTest::newRow("ten conditions") << ten << QList<int>{1, 2, 5};
+
+        // Exact numbers against what is typed: neighbours a ten-thousandth (or
+        // less) apart, many digits, negatives, grouping, amounts of 1,000 and more.
+        QTest::newRow("currency equal to the ten-thousandth")
+            << Conditions{{"PRICE", "0", "12345678901234.5678"}} << QList<int>{1};
+        QTest::newRow("currency differs from its neighbour")
+            << Conditions{{"PRICE", "1", "12345678901234.5677"}} << QList<int>{1, 3, 4, 5};
+        QTest::newRow("currency equal whatever the trailing zeros")
+            << Conditions{{"PRICE", "0", "1000.0000"}} << QList<int>{4};
+        QTest::newRow("currency at its smallest") << Conditions{{"PRICE", "0", "-922337203685477.5808"}}
+                                                  << QList<int>{3};
+        QTest::newRow("currency typed with grouping does not read: texts compare")
+            << Conditions{{"PRICE", "0", "1,000"}} << QList<int>{};
+        QTest::newRow("currency texts still start with") << Conditions{{"PRICE", "2", "12345678901234.567"}}
+                                                         << QList<int>{1, 2};
+        QTest::newRow("numeric equal to the ten-thousandth")
+            << Conditions{{"QTY", "0", "12345678901234.5678"}} << QList<int>{1};
+        QTest::newRow("numeric above its neighbour")
+            << Conditions{{"QTY", "6", "12345678901234.5677"}} << QList<int>{1};
+        QTest::newRow("numeric below the larger neighbour")
+            << Conditions{{"QTY", "7", "12345678901234.5678"}} << QList<int>{2, 3, 4};
+        QTest::newRow("numeric differs: Null stays") << Conditions{{"QTY", "1", "12345678901234.5677"}}
+                                                     << QList<int>{1, 3, 4, 5};
+        QTest::newRow("numeric below nothing") << Conditions{{"QTY", "7", "0"}} << QList<int>{3};
+        QTest::newRow("numeric below a finer negative") << Conditions{{"QTY", "7", "-0.00005"}}
+                                                        << QList<int>{3};
+        QTest::newRow("numeric typed with grouping, the box reads it")
+            << Conditions{{"QTY", "0", "1,000"}} << QList<int>{4};
+        QTest::newRow("numeric above a thousand less a ten-thousandth")
+            << Conditions{{"QTY", "6", "999.9999"}} << QList<int>{1, 2, 4};
+        QTest::newRow("28 digits above 18") << Conditions{{"BIG", "6", "123456789012345678"}} << QList<int>{1, 4};
+        QTest::newRow("28 digits below 19") << Conditions{{"BIG", "7", "1000000000000000000"}}
+                                            << QList<int>{1, 2, 3, 4};
+        QTest::newRow("28 digits equal") << Conditions{{"BIG", "0", "123456789012345678"}} << QList<int>{2};
+        QTest::newRow("28 digits above a finer negative")
+            << Conditions{{"BIG", "6", "-0.00000000009"}} << QList<int>{1, 2, 4};
+        QTest::newRow("64-bit integers past a double's") << Conditions{{"LARGE", "6", "9007199254740992"}}
+                                                         << QList<int>{1};
+        QTest::newRow("the smallest 64-bit integer")
+            << Conditions{{"LARGE", "7", "-9223372036854775807"}} << QList<int>{3};
+        QTest::newRow("an integer typed with decimals") << Conditions{{"SEQ", "0", "3.00"}} << QList<int>{3};
     }
     void walk()
     {
@@ -308,6 +370,42 @@ private slots:
         QCOMPARE(f.prompter.WaitTexts,
                  (QStringList{"正在努力为您筛选数据，请稍候...", "筛选数据成功"}));
         QVERIFY(!f.prompter.WaitUp);
+    }
+
+    // The last conditions come back with every digit, more than the box takes
+    // typed, and find what they found.
+    void restoredNumbersStayExact_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("28 digits equal") << "BIG" << "0" << "123456789012345678.0000000001" << QList<int>{1};
+        QTest::newRow("28 digits below") << "BIG" << "7" << "999999999999999999.9999999999"
+                                         << QList<int>{1, 2, 3};
+        QTest::newRow("ten-thousandths below") << "QTY" << "7" << "-0.0001" << QList<int>{};
+    }
+    void restoredNumbersStayExact()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, code);
+        QFETCH(QString, saved);
+        Fixture f;
+        QFile settings(IniFilename());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[LastSelect]\niCount=1\nFieldName1=%1\nFieldTJ1=%2\nFieldValue1=%3\n")
+                           .arg(field, code, saved)
+                           .toUtf8());
+        settings.close();
+        QString restored;
+        f.find([&](TSelectForm &dialog) {
+            restored = dialog.cEdit(1)->PlainText();
+            QTest::mouseClick(dialog.BBtnOK(), Qt::LeftButton);
+        });
+        QCOMPARE(restored, saved);
+        QTEST(f.ids(), "kept");
+        const TqvIniFile again(IniFilename());
+        QCOMPARE(again.ReadString(QStringLiteral("LastSelect"), QStringLiteral("FieldValue1"), QString()), saved);
     }
 
     void refreshBringsAllRowsBack()

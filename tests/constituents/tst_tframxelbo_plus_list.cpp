@@ -64,6 +64,7 @@ private slots:
     void doubleClickMovesOneRow_data();
     void doubleClickMovesOneRow();
     void doubleClicksAtOnePlaceMoveTheRowsInTurn();
+    void doubleClickReleaseTicksNothing_data();
     void doubleClickReleaseTicksNothing();
     void publishedActions();
     void focusEntersTheSecuritiesGrid();
@@ -658,27 +659,48 @@ void tst_TFramXELBO_PLUS_List::doubleClicksAtOnePlaceMoveTheRowsInTurn()
     QCOMPARE(f.pool.Pool, (QList<int>{111, 112, 113}));
 }
 
+void tst_TFramXELBO_PLUS_List::doubleClickReleaseTicksNothing_data()
+{
+    QTest::addColumn<int>("secondRow");  // the row of the double click's second press
+    QTest::newRow("both clicks on row 3") << 3;
+    // Near the rows' border the second click lands on the next row, still a double
+    // click: the row under it moves, not the one the first click ticked.
+    QTest::newRow("the second click on row 4") << 4;
+}
+
 void tst_TFramXELBO_PLUS_List::doubleClickReleaseTicksNothing()
 {
+    QFETCH(int, secondRow);
     // What a real display delivers for a double click: press, release, the double
-    // click's press, release. The move reloads the list before the last release,
-    // which then lies over the row that took the moved one's place.
+    // click (in place of the second press), release. The move reloads the list
+    // before the last release, which then lies over the row that took the moved
+    // one's place.
     Fixture f(10);
     f.load();
     TDBGridEh *grid = f.left();
-    const QPoint place = GridGestures::CellCentre(grid, 1, 3);
-    // Sent straight, so that no earlier test's pointer position can swallow it.
-    QMouseEvent move(QEvent::MouseMove, place, grid->viewport()->mapToGlobal(place), Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(grid->viewport(), &move);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
-    QCOMPARE(f.pool.Pool, QList<int>{3});
-    QCOMPARE(f.page->Securities()->RecNo(), 3);  // the cursor on the row now there (4)
+    const QPoint first = GridGestures::CellCentre(grid, 1, 3);
+    const QPoint second = GridGestures::CellCentre(grid, 1, secondRow);
+    // Sent straight, so that no earlier test's pointer position can swallow them.
+    const auto moveTo = [grid](const QPoint &place) {
+        QMouseEvent move(QEvent::MouseMove, place, grid->viewport()->mapToGlobal(place), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(grid->viewport(), &move);
+    };
+    moveTo(first);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    moveTo(second);
+    // QTest sends a double click as that event alone, as Qt's widgets get it.
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QCOMPARE(f.pool.Pool, QList<int>{secondRow});
+    QCOMPARE(f.page->Securities()->RecNo(), secondRow);  // on the row now there
     QVERIFY(f.page->GpxxKeys().isEmpty());
+    // Nothing stray for the move button to carry along.
+    f.page->BitBtn1Click();
+    QCOMPARE(f.pool.CallsOf(QStringLiteral("qvXELBO_PLUS_StockPool_InsertStockPool")).size(), 1);
+    QCOMPARE(f.pool.Pool, QList<int>{secondRow});
     // The next click ticks as ever.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, place);
-    QCOMPARE(f.page->GpxxKeys(), QStringList{QStringLiteral("4")});
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QCOMPARE(f.page->GpxxKeys(), QStringList{QString::number(secondRow + 1)});
 }
 
 void tst_TFramXELBO_PLUS_List::publishedActions()

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <functional>
 
-// A condition as the user composes it: field name, operator code and value ("" in
-// a date row leaves the date unticked).
+// A condition as the user composes it: field name, operator code and value (typed
+// into a number row; "" in a date row leaves the date unticked).
 struct Condition {
     QString field;
     QString code;
@@ -36,8 +36,11 @@ inline void Compose(TSelectForm &dialog, const Conditions &conditions)
         dialog.tj(n)->SetValue(c.code);
         if (!dialog.Edit(n)->isHidden())
             dialog.Edit(n)->setText(c.value);
-        else if (!dialog.cEdit(n)->isHidden())
-            dialog.cEdit(n)->SetValue(c.value.toDouble());
+        else if (!dialog.cEdit(n)->isHidden()) {
+            dialog.cEdit(n)->selectAll();
+            QTest::keyClick(dialog.cEdit(n), Qt::Key_Delete);
+            QTest::keyClicks(dialog.cEdit(n), c.value);
+        }
         else if (c.value.isEmpty())
             dialog.dEdit(n)->SetChecked(false);
         else

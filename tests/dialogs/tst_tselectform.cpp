@@ -44,7 +44,7 @@ QString RowText(const TSelectForm &dlg, int n)
     if (!dlg.Edit(n)->isHidden())
         value = dlg.Edit(n)->text();
     else if (!dlg.cEdit(n)->isHidden())
-        value = QString::number(dlg.cEdit(n)->Value());
+        value = dlg.cEdit(n)->PlainText();
     else
         value = qvDateToStr(dlg.dEdit(n)->DateTime());
     return dlg.zd(n)->Value() + u'|' + dlg.tj(n)->Value() + u'|' + value;
@@ -166,7 +166,7 @@ private slots:
         Prepare(dlg);
         dlg.tj(1)->SetValue(QStringLiteral("4"));
         dlg.Edit(1)->setText(QStringLiteral("abc"));
-        dlg.cEdit(1)->SetValue(12.5);
+        dlg.cEdit(1)->SetValue(*Decimal::fromText(u"12.5"));
         Choose(dlg, 1, QStringLiteral("AMOUNT"));
         QVERIFY(dlg.Edit(1)->isHidden());
         QCOMPARE(dlg.Edit(1)->text(), QStringLiteral("abc"));
@@ -213,6 +213,12 @@ private slots:
                           "FieldName2=AMOUNT\nFieldTJ2=7\nFieldValue2=-1234.5\n"
                           "FieldName3=CODE\nFieldTJ3=4\nFieldValue3= 60 \n")
             << QStringList{"DAY|6|2024-02-29", "AMOUNT|7|-1234.5", "CODE|4|60"} << true;
+        QTest::newRow("numbers keep every digit, a float's exponent form reads")
+            << QByteArray("[LastSelect]\niCount=3\nFieldName1=AMOUNT\nFieldTJ1=0\nFieldValue1=12345678901234.5678\n"
+                          "FieldName2=AMOUNT\nFieldTJ2=7\nFieldValue2=-9999999999999999999.9\n"
+                          "FieldName3=AMOUNT\nFieldTJ3=6\nFieldValue3=1.5e+15\n")
+            << QStringList{"AMOUNT|0|12345678901234.5678", "AMOUNT|7|-9999999999999999999.9", "AMOUNT|6|1500000000000000"}
+            << true;
         QTest::newRow("iCount beyond the entries")
             << QByteArray("[LastSelect]\niCount=4\nFieldName1=AMOUNT\nFieldTJ1=1\nFieldValue1=3\n")
             << QStringList{"AMOUNT|1|3"} << true;
@@ -271,7 +277,10 @@ private slots:
             dlg.tj(1)->SetValue(QStringLiteral("3"));
             dlg.Edit(1)->setText(QStringLiteral("01"));
             dlg.tj(2)->SetValue(QStringLiteral("6"));
-            dlg.cEdit(2)->SetValue(1000);
+            // Typed, with more digits than a double holds: saved and offered again as typed.
+            dlg.cEdit(2)->selectAll();
+            QTest::keyClick(dlg.cEdit(2), Qt::Key_Delete);
+            QTest::keyClicks(dlg.cEdit(2), QStringLiteral("-12345678901234.5677"));
             dlg.dEdit(3)->SetDateTime(qvStrToDateTime(QStringLiteral("2024-03-01"), 0));
             dlg.dEdit(3)->SetChecked(false);  // the tick is not saved
             QTest::mouseClick(dlg.BBtnOK(), Qt::LeftButton);
@@ -285,14 +294,15 @@ private slots:
             saved << file.ReadString(s, QStringLiteral("FieldName%1").arg(i), QString()) + u'|'
                          + file.ReadString(s, QStringLiteral("FieldTJ%1").arg(i), QString()) + u'|'
                          + file.ReadString(s, QStringLiteral("FieldValue%1").arg(i), QString());
-        QCOMPARE(saved, (QStringList{"CODE|3|01", "AMOUNT|6|1000", "DAY|6|2024-03-01", "GONE|1|a", "OTHER|1|b"}));
+        QCOMPARE(saved, (QStringList{"CODE|3|01", "AMOUNT|6|-12345678901234.5677", "DAY|6|2024-03-01", "GONE|1|a",
+                                  "OTHER|1|b"}));
 
         // Offered again, ticked, and only the three, even to a grid with all five fields.
         TSelectForm again;
         Prepare(again, Fields + QList<Field>{{"甲", "GONE", "string"}, {"乙", "OTHER", "string"}});
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QCOMPARE(RowsInUse(again), (QStringList{"CODE|3|01", "AMOUNT|6|1000", "DAY|6|2024-03-01"}));
+        QCOMPARE(RowsInUse(again), (QStringList{"CODE|3|01", "AMOUNT|6|-12345678901234.5677", "DAY|6|2024-03-01"}));
         QVERIFY(again.dEdit(3)->Checked());
     }
 

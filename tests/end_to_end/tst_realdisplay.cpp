@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ private slots:
     void cleanupTestCase();
     void windowIsTitledAfterTheAccountSet();
     void doubleClickMovesASecurityIntoThePool();
+    void doubleClickAcrossARowBorderMovesTheSecondClicksRow();
     void tabMovesThroughTheQueryBar();
     void narrowWindowKeepsWorking();
     void closedWindowOpensWhereItWasLeft();
@@ -46,9 +48,14 @@ private:
     QRect codeField();
     bool gridsShowing(const QImage &image) const;
     static QRect redIcon(const QImage &image);
+    // The arrows of the move button » (into the pool), between the two grids.
+    static QRect intoPoolArrows(const QImage &image);
+    // The left grid's current cell in the code column (the first of its widest).
+    static QRect currentCode(const QImage &image);
     void click(const QPoint &at, int times = 1);
     void startQvhost();
     int poolSize();
+    QList<qint64> poolMembers();
 
     QString m_whyNoDisplay;
     QTemporaryDir m_dir;
@@ -143,6 +150,29 @@ QRect tst_RealDisplay::redIcon(const QImage &image)
     return icon.width() >= 8 && icon.height() >= 8 ? icon : QRect();
 }
 
+QRect tst_RealDisplay::intoPoolArrows(const QImage &image)
+{
+    // Blue on the button faces, in the band between the grids; » is the upper one.
+    const int middle = image.width() / 2;
+    QRect arrows;
+    for (int y = 120; y < image.height(); ++y)
+        for (int x = middle - 40; x < middle + 40; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > c.red() + 60 && (arrows.isNull() || y <= arrows.top() + 20))
+                arrows |= QRect(x, y, 1, 1);
+        }
+    return arrows.width() >= 4 && arrows.height() >= 4 ? arrows : QRect();
+}
+
+QRect tst_RealDisplay::currentCode(const QImage &image)
+{
+    QList<QRect> cells = currentCells(image, QRect(0, 120, image.width() / 2, image.height() - 120));
+    std::sort(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    if (cells.isEmpty())
+        return {};
+    return *std::max_element(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.width() < b.width(); });
+}
+
 void tst_RealDisplay::cleanupTestCase()
 {
     if (m_qvhost.state() != QProcess::NotRunning) {
@@ -235,23 +265,31 @@ QRect tst_RealDisplay::querySelection()
 
 int tst_RealDisplay::poolSize()
 {
+    return int(poolMembers().size());
+}
+
+// The internal numbers of the pool's securities, in order; empty when the
+// database cannot be read.
+QList<qint64> tst_RealDisplay::poolMembers()
+{
     const QString connection = QStringLiteral("pool");
-    int size = -1;
+    QList<qint64> members;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(m_dir.filePath(QStringLiteral("host.db")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT count(*) FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?"));
+            query.prepare(QStringLiteral("SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ? ORDER BY l_zqnm"));
             query.addBindValue(Fund);
             query.addBindValue(Date);
-            if (query.exec() && query.next())
-                size = query.value(0).toInt();
+            if (query.exec())
+                while (query.next())
+                    members.append(query.value(0).toLongLong());
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return size;
+    return members;
 }
 
 void tst_RealDisplay::windowIsTitledAfterTheAccountSet()
@@ -266,15 +304,38 @@ void tst_RealDisplay::doubleClickMovesASecurityIntoThePool()
     // The left grid's current row is its first, a selected cell for each column;
     // the first of the widest is the code. The third row's lies two rows below.
     const QImage shot = grab();
-    QList<QRect> cells = currentCells(shot, QRect(0, 120, shot.width() / 2, shot.height() - 120));
-    std::sort(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
-    QVERIFY(!cells.isEmpty());
-    const QRect code = *std::max_element(cells.begin(), cells.end(), [](const QRect &a, const QRect &b) { return a.width() < b.width(); });
+    const QRect code = currentCode(shot);
+    QVERIFY(code.isValid());
+    const QRect into = intoPoolArrows(shot);
+    QVERIFY2(into.isValid(), "no move button between the grids");
     const QPoint third(code.center().x(), code.center().y() + 2 * (code.height() + 1));
     click(third, 2);
     QTRY_COMPARE_WITH_TIMEOUT(poolSize(), before + 1, Patience);
     QTest::qWait(300);
-    QCOMPARE(poolSize(), before + 1);  // one move, not two
+    const QList<qint64> moved = poolMembers();
+    QCOMPARE(moved.size(), before + 1);  // one move, not two
+    // The double click's last release came over the row that took the moved one's
+    // place. Had it ticked that row, » would carry it into the pool now.
+    click(into.center());
+    QTest::qWait(1000);
+    QCOMPARE(poolMembers(), moved);
+}
+
+void tst_RealDisplay::doubleClickAcrossARowBorderMovesTheSecondClicksRow()
+{
+    // The first click low on the current row, the second just below the line under
+    // it, on the next row: still one double click, whose press is the second.
+    const int before = poolSize();
+    const QRect code = currentCode(grab());
+    QVERIFY(code.isValid());
+    const QPoint first(code.center().x(), code.bottom() - 1);
+    const QPoint second(first.x(), code.bottom() + 3);
+    QVERIFY(second.y() - first.y() < QGuiApplication::styleHints()->mouseDoubleClickDistance());
+    xdotool({"mousemove", "--window", m_window, QString::number(first.x()), QString::number(first.y()), "click", "1",
+             "mousemove", "--window", m_window, QString::number(second.x()), QString::number(second.y()), "click", "1"});
+    QTRY_COMPARE_WITH_TIMEOUT(poolSize(), before + 1, Patience);
+    // The cursor stays on the moved row's place: that of the second click's row.
+    QTRY_COMPARE_WITH_TIMEOUT(currentCode(grab()).top(), code.top() + code.height() + 1, Patience);
 }
 
 void tst_RealDisplay::tabMovesThroughTheQueryBar()

@@ -69,6 +69,7 @@ private slots:
     void roundTripExactNumbers();
     void roundTripWritesVisibleRowsInOrder();
     void writerStreamsWhatWriteWrites();
+    void writerUtf8IsTheTextInUtf8();
     void writtenForm();
     void readTypes_data();
     void readTypes();
@@ -83,6 +84,11 @@ private slots:
     void readEmptyRowset();
     void readRefuses_data();
     void readRefuses();
+    void readBytesAsText_data();
+    void readBytesAsText();
+    void readBytesRefusesBadUtf8();
+    void readIntegersOfEveryForm_data();
+    void readIntegersOfEveryForm();
 };
 
 void tst_AdoXml::roundTripEveryType()
@@ -177,6 +183,34 @@ void tst_AdoXml::writerStreamsWhatWriteWrites()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({1, u"x"_qs}));  // one value per field
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, writer.writeRow({u"abc"_qs, u"x"_qs, u"y"_qs, 1, 0}));  // not an integer
     QCOMPARE(writer.finish(), AdoXml::write(*rs));
+}
+
+// The services hand their answers over as the writer's UTF-8 bytes: the text's
+// every character, escape and left-out control character the same.
+void tst_AdoXml::writerUtf8IsTheTextInUtf8()
+{
+    const RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("t"), TFieldType::WideString},
+                                               FieldDef{QStringLiteral("n"), TFieldType::Integer}});
+    const QStringList texts{QStringLiteral("上海 A&B <c> \"q\""), QStringLiteral("tab\tline\nreturn\r"),
+                            QStringLiteral("bell\u0007 gone"), QString::fromUcs4(U"\U0001F600 \u00e9"), QString()};
+    for (const QString &text : texts)
+        rs->appendRow({text, int(text.size())});
+    const auto fill = [&rs](AdoXml::Writer &writer) {
+        for (int row = 0; row < rs->RecordCount(); ++row)
+            writer.writeRow({rs->valueAt(row, 0), rs->valueAt(row, 1)});
+    };
+    AdoXml::Writer bytes(rs->fields());
+    fill(bytes);
+    const QByteArray utf8 = bytes.finishUtf8();
+    AdoXml::Writer text(rs->fields());
+    fill(text);
+    QCOMPARE(utf8, text.finish().toUtf8());
+    const RecordsetPtr back = AdoXml::read(utf8);
+    QCOMPARE(back->RecordCount(), int(texts.size()));
+    QCOMPARE(back->valueAt(0, 0).toString(), texts[0]);
+    QCOMPARE(back->valueAt(1, 0).toString(), texts[1]);
+    QCOMPARE(back->valueAt(2, 0).toString(), QStringLiteral("bell gone"));
+    QCOMPARE(back->valueAt(3, 0).toString(), texts[3]);
 }
 
 void tst_AdoXml::writtenForm()
@@ -531,3 +565,99 @@ void tst_AdoXml::readRefuses()
 
 QTEST_GUILESS_MAIN(tst_AdoXml)
 #include "tst_adoxml.moc"
+
+// The rows of bytes are read by a scanner of their plain form, which leaves every
+// other form to the parser: whatever the form, bytes read as the text reads, or
+// are refused with its words.
+void tst_AdoXml::readBytesAsText_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("tail");  // after </rs:data>
+
+    const QString end = QStringLiteral("</xml>");
+    QTest::newRow("plain") << u"<z:row t=\"上海\" n=\"1\"/>\n  <z:row n=\"2\"/><z:row t=\"\" n=\"3\" />"_qs << end;
+    QTest::newRow("no rows") << QString() << end;
+    QTest::newRow("entities") << u"<z:row t=\"&amp;&lt;&gt;&quot;&apos;&#20013;&#x4E0A;&#x1F600;&#9;&#10;\"/>"_qs << end;
+    QTest::newRow("single quotes") << u"<z:row t='a\"b' n = '4'/>"_qs << end;
+    QTest::newRow("attributes in another order") << u"<z:row n=\"5\" t=\"x\"/><z:row t=\"y\" n=\"6\"/>"_qs << end;
+    QTest::newRow("tab and line break normalised") << u"<z:row t=\"a\tb\r\nc\"/>"_qs << end;
+    QTest::newRow("element with an end tag") << u"<z:row t=\"a\"></z:row><z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("comment between rows") << u"<z:row t=\"a\"/><!-- note --><z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("insert block after rows") << u"<z:row t=\"a\"/><rs:insert><z:row t=\"b\"/></rs:insert>"_qs << end;
+    QTest::newRow("unknown and prefixed attributes") << u"<z:row t=\"a\" other=\"x\" rs:forcenull=\"n\"/>"_qs << end;
+    QTest::newRow("text between rows") << u"<z:row t=\"a\"/>text<z:row t=\"b\"/>"_qs << end;
+    QTest::newRow("comment after the document") << u"<z:row t=\"a\"/>"_qs << end + u"<!-- end -->"_qs;
+    QTest::newRow("another element after the data") << u"<z:row t=\"a\"/>"_qs << u"<rs:data/></xml>"_qs;
+    QTest::newRow("repeated attribute") << u"<z:row t=\"a\" t=\"b\"/>"_qs << end;
+    QTest::newRow("less-than in a value") << u"<z:row t=\"a<b\"/>"_qs << end;
+    QTest::newRow("reference to no character") << u"<z:row t=\"&#1;\"/>"_qs << end;
+    QTest::newRow("unknown entity") << u"<z:row t=\"&nbsp;\"/>"_qs << end;
+    QTest::newRow("value of the wrong type") << u"<z:row t=\"a\"/>\n<z:row n=\"x\"/>"_qs << end;
+    QTest::newRow("control character") << u"<z:row t=\"a\"/>\n<z:row t=\"a\u0001b\"/>"_qs << end;
+    QTest::newRow("U+FFFF") << u"<z:row t=\"a\uFFFFb\"/>"_qs << end;
+    QTest::newRow("unclosed data") << u"<z:row t=\"a\"/>"_qs << u"</xml>"_qs.mid(2);
+    QTest::newRow("wrong end tag") << u"<z:row t=\"a\"/>"_qs << u"</xmlx>"_qs;
+}
+
+void tst_AdoXml::readBytesAsText()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, tail);
+    QString xml = document(u"<s:AttributeType name=\"t\"/><s:AttributeType name=\"n\" dt:type=\"int\"/>"_qs, rows);
+    xml.replace(u"</rs:data></xml>"_qs, u"</rs:data>"_qs + tail);
+    RecordsetPtr fromText;
+    QString refusal;
+    try {
+        fromText = AdoXml::read(xml);
+    } catch (const EDatabaseError &e) {
+        refusal = e.message();
+    }
+    try {
+        const RecordsetPtr fromBytes = AdoXml::read(xml.toUtf8());
+        QVERIFY2(fromText, qPrintable(u"read from bytes, refused as text: "_qs + refusal));
+        compareRecordsets(*fromBytes, *fromText);
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), refusal);
+    }
+}
+
+void tst_AdoXml::readBytesRefusesBadUtf8()
+{
+    const QByteArray head = document(u"<s:AttributeType name=\"t\"/>"_qs, u"<z:row t=\"a\"/>"_qs).toUtf8();
+    for (const QByteArray &bad : {QByteArray("\xE4\xB8"), QByteArray("\xFF"), QByteArray("\xED\xA0\x80")}) {
+        QByteArray xml = head;
+        xml.replace("t=\"a\"", "t=\"a" + bad + "\"");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml));
+    }
+}
+
+// Short integers take a way of their own into the columns; every form reads as
+// the general reading of a value reads it.
+void tst_AdoXml::readIntegersOfEveryForm_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"0", "007", "-0", "-12", "+5", " 5 ", "123456789", "-123456789", "1234567890", "2147483647",
+                             "-2147483648", "2147483648", "1e3", "12a", "", "-", "Ù£"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void tst_AdoXml::readIntegersOfEveryForm()
+{
+    QFETCH(QString, text);
+    const RecordsetPtr general = Recordset::create({FieldDef{QStringLiteral("n"), TFieldType::Integer}});
+    bool ok = true;
+    try {
+        general->appendRow({text});
+    } catch (const EDatabaseError &) {
+        ok = false;
+    }
+    const QString xml = document(u"<s:AttributeType name=\"n\" dt:type=\"int\"/>"_qs, u"<z:row n=\"%1\"/>"_qs.arg(text));
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, AdoXml::read(xml.toUtf8()));
+        return;
+    }
+    const QVariant value = AdoXml::read(xml.toUtf8())->valueAt(0, 0);
+    const QVariant expected = general->valueAt(0, 0);
+    QCOMPARE(value, expected);
+    QCOMPARE(value.metaType(), expected.metaType());
+}

@@ -72,6 +72,8 @@ private slots:
     void doubleClickBelowLastRow();
     void doubleClickIsTwoCellClicks_data();
     void doubleClickIsTwoCellClicks();
+    void doubleClickStandsOnItsOwnRow_data();
+    void doubleClickStandsOnItsOwnRow();
     void ownDrawing_data();
     void ownDrawing();
     void columnsMoveHideAndClamp();
@@ -366,6 +368,35 @@ void tst_TDBGridEh::doubleClickIsTwoCellClicks()
     // The next click is a click again.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, p);
     QCOMPARE(events.last(), QStringLiteral("click"));
+}
+
+void tst_TDBGridEh::doubleClickStandsOnItsOwnRow_data()
+{
+    QTest::addColumn<int>("secondRow");  // data row of the second click, -1 below the last
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("both clicks on one row") << 1 << QStringList{"click 2", "double 2", "click 2"};
+    // Near the rows' border the second click of a double click lands on the next row.
+    QTest::newRow("second click on the next row") << 2 << QStringList{"click 2", "double 3", "click 3"};
+    QTest::newRow("second click below the last row") << -1 << QStringList{"click 2", "double 2"};
+}
+
+void tst_TDBGridEh::doubleClickStandsOnItsOwnRow()
+{
+    QFETCH(int, secondRow);
+    Fixture f(3);
+    QStringList events;
+    f.grid.OnCellClick = [&](TColumnEh *) { events << QStringLiteral("click %1").arg(f.recNo()); };
+    f.grid.OnDblClick = [&](TDBGridEh *) { events << QStringLiteral("double %1").arg(f.recNo()); };
+    QWidget *viewport = f.grid.viewport();
+    const QPoint first = f.cellCentre(1, 1);
+    const QRect last = f.grid.visualRect(f.grid.model()->index(2, 1));
+    const QPoint second = secondRow < 0 ? QPoint(last.center().x(), last.bottom() + 30) : f.cellCentre(secondRow, 1);
+    // The window system's order: press, release, the double click in place of the
+    // second press, release (QTest's double click is that event alone).
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, first);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, second);
+    QTEST(events, "events");
 }
 
 void tst_TDBGridEh::ownDrawing_data()

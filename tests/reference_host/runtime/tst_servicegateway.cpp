@@ -79,10 +79,26 @@ private slots:
         QCOMPARE(rs->valueAt(1, rs->fieldIndex(QStringLiteral("vc_name"))).toString(), QStringLiteral("深圳"));
     }
 
+    // The services' answers come as UTF-8 bytes; the reader takes them as they are,
+    // whatever encoding a declaration names.
+    void xmlToRecordSetReadsUtf8Bytes()
+    {
+        const QString xml = adoXmlOf({QStringLiteral("vc_key"), QStringLiteral("vc_name")},
+                                     {{QStringLiteral("1"), QStringLiteral("上海")}, {QStringLiteral("2"), QStringLiteral("深圳")}});
+        RecordsetPtr rs;
+        XmlToRecordSet(QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)") + xml.toUtf8(), rs);
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 2);
+        QCOMPARE(rs->valueAt(0, rs->fieldIndex(QStringLiteral("vc_name"))).toString(), QStringLiteral("上海"));
+    }
+
     void xmlToRecordSetOfNothingIsNull()
     {
         RecordsetPtr rs = Recordset::create({FieldDef{QStringLiteral("a")}});
         XmlToRecordSet(QStringLiteral("  \n"), rs);
+        QVERIFY(!rs);
+        rs = Recordset::create({FieldDef{QStringLiteral("a")}});
+        XmlToRecordSet(QByteArray(" \t\n"), rs);
         QVERIFY(!rs);
     }
 
