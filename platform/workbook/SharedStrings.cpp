@@ -25,7 +25,9 @@ void SharedStrings::addCells(const SheetData &sheet)
     m_index.reserve(m_index.size() + qsizetype(sheet.cells.size()));
     std::vector<quint32> &positions = m_positions[&sheet];
     positions.clear();
-    for (const auto &kv : sheet.cells)
-        if (kv.second.kind == Cell::Kind::Text)
-            positions.push_back(add(kv.second.text));
+    positions.reserve(sheet.cells.size());
+    sheet.cells.forEach([&](const CellStore::Stored &c) {
+        if (c.kind == Cell::Kind::Text)
+            positions.push_back(add(sheet.cells.text(c)));
+    });
 }

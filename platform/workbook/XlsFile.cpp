@@ -520,10 +520,7 @@ void checkXlsRange(const SheetData &sheet)
 {
     if (sheet.cells.empty())
         return;
-    int maxCol = 0;
-    for (const auto &kv : sheet.cells)
-        maxCol = std::max(maxCol, SheetData::columnOf(kv.first));
-    if (SheetData::rowOf(sheet.cells.rbegin()->first) > 65536 || maxCol > 256)
+    if (sheet.cells.lastRow() > 65536 || sheet.cells.columnSpan().second > 256)
         throw EWorkbookError(QStringLiteral("工作表“%1”超出 .xls 的范围（65536 行、256 列）").arg(sheet.name));
 }
 
@@ -532,14 +529,8 @@ QByteArray dimensions(const SheetData &sheet)
     Bytes b;
     if (sheet.cells.empty())
         return b.u32(0).u32(0).u16(0).u16(0).u16(0).b;
-    int left = 256, right = 1;
-    for (const auto &kv : sheet.cells) {
-        left = std::min(left, SheetData::columnOf(kv.first));
-        right = std::max(right, SheetData::columnOf(kv.first));
-    }
-    return b.u32(quint32(SheetData::rowOf(sheet.cells.begin()->first) - 1))
-        .u32(quint32(SheetData::rowOf(sheet.cells.rbegin()->first)))
-        .u16(left - 1).u16(right).u16(0).b;
+    const auto [left, right] = sheet.cells.columnSpan();
+    return b.u32(quint32(sheet.cells.firstRow() - 1)).u32(quint32(sheet.cells.lastRow())).u16(left - 1).u16(right).u16(0).b;
 }
 
 QByteArray colInfos(const SheetData &sheet, const std::function<int(int)> &fileXf)
@@ -564,9 +555,9 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
     const std::vector<quint32> &positions = strings.positionsOf(sheet);
     size_t text = 0;
     char r[18];  // header and the longest cell record (NUMBER)
-    for (const auto &[key, c] : sheet.cells) {
-        qToLittleEndian<quint16>(rowCol(SheetData::rowOf(key)), r + 4);
-        qToLittleEndian<quint16>(rowCol(SheetData::columnOf(key)), r + 6);
+    sheet.cells.forEach([&](const CellStore::Stored &c) {
+        qToLittleEndian<quint16>(rowCol(c.row()), r + 4);
+        qToLittleEndian<quint16>(rowCol(c.column()), r + 6);
         qToLittleEndian<quint16>(quint16(fileXf(c.xf)), r + 8);
         quint16 type = rBlank, length = 6;
         switch (c.kind) {
@@ -587,7 +578,7 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
         case Cell::Kind::Error:
             type = rBoolErr;
             length = 8;
-            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(c.text) : c.number != 0 ? 1 : 0);
+            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(sheet.cells.text(c)) : c.number != 0 ? 1 : 0);
             r[11] = char(c.kind == Cell::Kind::Error ? 1 : 0);
             break;
         case Cell::Kind::Blank: break;
@@ -595,7 +586,7 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
         qToLittleEndian<quint16>(type, r);
         qToLittleEndian<quint16>(length, r + 2);
         out.append(r, 4 + length);
-    }
+    });
     return out;
 }
 
