@@ -30,7 +30,7 @@ std::size_t CellStore::blockFor(std::uint64_t k) const
 
 CellStore::Stored *CellStore::findMutable(std::uint64_t k)
 {
-    if (m_blocks.empty())
+    if (m_blocks.empty() || k > m_blocks.back().back().key)
         return nullptr;
     Block &b = m_blocks[blockFor(k)];
     const auto it = std::lower_bound(b.begin(), b.end(), k, [](const Stored &s, std::uint64_t v) { return s.key < v; });
