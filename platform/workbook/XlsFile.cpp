@@ -40,7 +40,7 @@ double f64(const char *p)
 struct Record {
     quint16 type;
     qsizetype offset;  // of the record header in the stream
-    QByteArray data;
+    QByteArray data;   // raw data over the stream's bytes: valid while the stream is
 };
 
 EWorkbookError broken(const QString &name, const QString &why)
@@ -60,7 +60,7 @@ std::vector<Record> records(const QByteArray &stream, qsizetype from, const QStr
         const quint16 len = u16(stream.constData() + pos + 2);
         if (pos + 4 + len > stream.size())
             throw broken(name, QStringLiteral("记录被截断"));
-        out.push_back({type, pos, stream.mid(pos + 4, len)});
+        out.push_back({type, pos, QByteArray::fromRawData(stream.constData() + pos + 4, len)});
         pos += 4 + len;
         if (type == rBof)
             ++depth;
@@ -85,21 +85,22 @@ public:
         }
         return s >= m_parts.size();
     }
-    QByteArray bytes(qsizetype n)
+    quint8 u8()
     {
-        QByteArray out;
-        while (n > 0) {
-            nextIfDone();
-            const qsizetype take = std::min(n, m_parts[m_seg].size() - m_pos);
-            out += m_parts[m_seg].mid(m_pos, take);
-            m_pos += take;
-            n -= take;
-        }
-        return out;
+        nextIfDone();
+        return quint8(m_parts[m_seg][m_pos++]);
     }
-    quint8 u8() { return quint8(bytes(1)[0]); }
-    quint16 u16v() { return u16(bytes(2).constData()); }
-    quint32 u32v() { return u32(bytes(4).constData()); }
+    // little-endian, its bytes possibly in two records
+    quint16 u16v()
+    {
+        const quint8 low = u8();
+        return quint16(low | u8() << 8);
+    }
+    quint32 u32v()
+    {
+        const quint16 low = u16v();
+        return low | quint32(u16v()) << 16;
+    }
     void skip(qint64 n)
     {
         while (n > 0) {
@@ -136,9 +137,9 @@ public:
                 throw broken(m_name, QStringLiteral("字符串数据不完整"));
             const char *p = m_parts[m_seg].constData() + m_pos;
             if (width == 2)
-                out += QString::fromUtf16(reinterpret_cast<const char16_t *>(p), here);
+                out.append(reinterpret_cast<const QChar *>(p), here);
             else
-                out += QString::fromLatin1(p, here);
+                out.append(QLatin1String(p, here));
             m_pos += here * width;
             left -= here;
         }
@@ -164,7 +165,7 @@ private:
 
 QString stringOf(const QByteArray &data, qsizetype at, bool shortCount, const QString &name)
 {
-    Segments s({data.mid(at)}, name);
+    Segments s({QByteArray::fromRawData(data.constData() + at, std::max<qsizetype>(0, data.size() - at))}, name);
     return s.string(shortCount, false);
 }
 
@@ -430,7 +431,7 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
                 col.width = u16(d + 4) / 256.0;
                 col.xf = u16(d + 6) < xfCount ? u16(d + 6) : -1;
                 col.hidden = u16(d + 8) & 0x01;
-                col.raw = r.data;
+                col.raw = QByteArray(r.data.constData(), r.data.size());  // kept past the stream
                 if (sheet.columns.empty() || sheet.columns.back().last < col.first)
                     sheet.columns.push_back(col);
             }
