@@ -10,6 +10,12 @@ constexpr std::size_t maxBlock = 2048;
 
 bool isText(Cell::Kind k) { return k == Cell::Kind::Text || k == Cell::Kind::Error; }
 
+// The first cell of a block at or after key k.
+template <class Block> auto keyBound(Block &b, std::uint64_t k)
+{
+    return std::lower_bound(b.begin(), b.end(), k, [](const CellStore::Stored &s, std::uint64_t v) { return s.key < v; });
+}
+
 }  // namespace
 
 std::pair<int, int> CellStore::columnSpan() const
@@ -33,7 +39,7 @@ CellStore::Stored *CellStore::findMutable(std::uint64_t k)
     if (m_blocks.empty() || k > m_blocks.back().back().key)
         return nullptr;
     Block &b = m_blocks[blockFor(k)];
-    const auto it = std::lower_bound(b.begin(), b.end(), k, [](const Stored &s, std::uint64_t v) { return s.key < v; });
+    const auto it = keyBound(b, k);
     return it != b.end() && it->key == k ? &*it : nullptr;
 }
 
@@ -119,7 +125,7 @@ bool CellStore::put(int row, int column, Cell c)
     }
     const std::size_t bi = blockFor(s.key);
     Block &b = m_blocks[bi];
-    const auto it = std::lower_bound(b.begin(), b.end(), s.key, [](const Stored &x, std::uint64_t v) { return x.key < v; });
+    const auto it = keyBound(b, s.key);
     if (it != b.end() && it->key == s.key) {
         release(*it);
         assign(*it, std::move(c));
@@ -147,7 +153,7 @@ void CellStore::erase(int row, int column)
         return;
     const std::size_t bi = blockFor(k);
     Block &b = m_blocks[bi];
-    const auto it = std::lower_bound(b.begin(), b.end(), k, [](const Stored &x, std::uint64_t v) { return x.key < v; });
+    const auto it = keyBound(b, k);
     if (it == b.end() || it->key != k)
         return;
     release(*it);
