@@ -35,8 +35,7 @@ public:
         int row() const { return int(key >> 32); }
         int column() const { return int(key & 0xffffffffu); }
     };
-
-    static std::uint64_t key(int row, int column) { return std::uint64_t(row) << 32 | std::uint32_t(column); }
+    static_assert(sizeof(Stored) == 24);
 
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
@@ -79,6 +78,7 @@ public:
 
 private:
     using Block = std::vector<Stored>;
+    static std::uint64_t key(int row, int column) { return std::uint64_t(row) << 32 | std::uint32_t(column); }
     // the block that holds key or would receive it
     std::size_t blockFor(std::uint64_t k) const;
     Stored *findMutable(std::uint64_t k);
