@@ -254,14 +254,15 @@ void BM_Openpyxl_WriteXlsx(benchmark::State &state)
                                             pathOf(QStringLiteral("openpyxl.xlsx")), QStringLiteral("10000")});
 }
 
-BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xlrd_ReadXls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Openpyxl_ReadXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// writing first: after the reads of large files the heap is no longer as a fresh process has it
 BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(65535);
 BENCHMARK(BM_LibreOffice_CsvToXls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Openpyxl_WriteXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xlrd_ReadXls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Openpyxl_ReadXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // ours and reference: benchmark names as reported; times in milliseconds.
 void ratio(const RatioReporter &times, const char *work, const std::string &ours, const std::string &reference, double goal)
