@@ -492,7 +492,7 @@ private:
             m_buffer.resize(end - m_buffer.data());
             m_spans[size_t(c)] = {begin, m_buffer.size() - begin};
         }
-        textsOf(m_buffer, m_spans, m_texts);
+        textsOf(m_buffer.data(), m_spans, m_texts);
     }
 
     // A row that stands alone goes from its texts straight into the columns.
