@@ -32,7 +32,6 @@ public:
     // negative section negatives get a minus in front of the positive one.
     QString DisplayFormat() const { return m_format; }
     void SetDisplayFormat(const QString &format);
-    int DecimalPlaces() const { return m_positive.decimals; }
 
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length);

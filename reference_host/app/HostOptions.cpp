@@ -18,7 +18,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Adjustment date at start."),
                                   QStringLiteral("yyyy-MM-dd"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Render the loaded window into <file> (PNG) and exit."),
+                                        QStringLiteral("Render the loaded window into the picture <file> (.png, .jpg, ...) and exit."),
                                         QStringLiteral("file"));
     const QCommandLineOption exportTo(QStringLiteral("export"),
                                       QStringLiteral("Export the constituents of --fund to workbook <file> and exit."),

@@ -53,7 +53,7 @@ HostSession::HostSession(const HostOptions &options)
     options.database.reportOpened(m_database);
     const StartBook start = StartBook::choose(m_services.books(), options.fund);
     // Unattended, or with nothing else to pick, a set that cannot be opened ends the start.
-    if (!start.refusal.isEmpty() && (options.unattended() || !start.othersToPick))
+    if (!start.refusal.isEmpty() && (options.unattended() || !start.othersToPick()))
         throw std::runtime_error(start.refusal.toStdString());
     m_startRefusal = start.refusal;
     Runtime::SetIniFilename(settingsFile());
@@ -82,7 +82,7 @@ HostSession::HostSession(const HostOptions &options)
     }
     if (start.id)
         SendMessage(m_window, XelboPlusMessage::SelectBook, XelboPlusMessage::SelectBookCommand, *start.id);
-    PoolHistoryDialog::offerOn(m_window, m_services, m_services.books().visible(QStringLiteral("基金账套")));
+    PoolHistoryDialog::offerOn(m_window, m_services, start.funds);
 }
 
 HostSession::~HostSession()

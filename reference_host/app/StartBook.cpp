@@ -1,19 +1,16 @@
 #include "reference_host/app/StartBook.h"
 
-#include "reference_host/services/AccountBooks.h"
-
 namespace {
 const QString FundBooks = QStringLiteral("基金账套");
 }
 
 StartBook StartBook::choose(const AccountBooks &books, std::optional<int> asked)
 {
-    const QVector<BookRights> funds = books.visible(FundBooks);
     StartBook start;
-    start.othersToPick = !funds.isEmpty();
+    start.funds = books.visible(FundBooks);
     if (!asked) {
         bool number = false;
-        const int first = funds.isEmpty() ? 0 : funds.first().id.toInt(&number);
+        const int first = start.funds.isEmpty() ? 0 : start.funds.first().id.toInt(&number);
         if (number)
             start.id = first;
         return start;

@@ -3,7 +3,7 @@
 // What the base list frame's tests share: rows of (ID, CODE, NAME), a frame with
 // its protected state in reach, a fixture that loads rows through OnRefresh, the
 // host's row colours in a settings block of the test's own, and mouse gestures on
-// the grid's cells.
+// the grid's cells (GridGestures).
 
 #include "base_list_frame/TBaseListFrame.h"
 #include "common/HostSettingsBlock.h"
@@ -13,10 +13,9 @@
 #include "platform/data/Field.h"
 #include "platform/grid/TDBGridEh.h"
 #include "platform/os/TSharedMemory.h"
+#include "tests/platform/grid/GridGestures.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
-#include <QTest>
 #include <cstring>
 #include <memory>
 
@@ -126,25 +125,5 @@ struct HostColours {
     ~HostColours() { HostSettingsBlock::Unmap(); }
     std::unique_ptr<TSharedMemory> block;
 };
-
-// Mouse gestures on the cells of a grid with titles (row 0 is the title row).
-namespace CellGestures {
-
-inline void Press(TDBGridEh *grid, int col, int row, Qt::MouseButton button = Qt::LeftButton,
-                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    if (row == 0) {
-        QHeaderView *header = grid->horizontalHeader();
-        const int section = col - grid->IndicatorOffset();
-        QTest::mouseClick(header->viewport(), button, modifiers,
-                          QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                                 header->height() / 2));
-        return;
-    }
-    const QPoint at = grid->viewport()->mapFrom(grid, grid->CellRect(col, row).center());
-    QTest::mouseClick(grid->viewport(), button, modifiers, at);
-}
-
-}  // namespace CellGestures
 
 }  // namespace

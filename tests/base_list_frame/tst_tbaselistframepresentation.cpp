@@ -129,7 +129,7 @@ void tst_TBaseListFramePresentation::sortByTitleClicks()
     f.frame.SetSortEnabled(true);
     f.data.SetRecNo(3);  // id 3
     for (const QString &field : clicks.split(u' '))
-        CellGestures::Press(f.grid(), f.cellOf(field), 0);
+        GridGestures::Click(f.grid(), f.cellOf(field), 0);
     QTEST(f.data.Sort(), "sort");
     QString markers;
     for (const char *field : {"ID", "CODE", "NAME"})
@@ -143,12 +143,12 @@ void tst_TBaseListFramePresentation::sortKeepsAcrossReload()
 {
     Shown f;
     f.frame.SetSortEnabled(true);
-    CellGestures::Press(f.grid(), f.cellOf(QStringLiteral("CODE")), 0);
+    GridGestures::Click(f.grid(), f.cellOf(QStringLiteral("CODE")), 0);
     f.frame.RefreshList();
     QCOMPARE(f.data.Sort(), QStringLiteral("CODE ASC"));
     f.frame.SetSortEnabled(false);
     QVERIFY(!f.grid()->TitleButtons());
-    CellGestures::Press(f.grid(), f.cellOf(QStringLiteral("NAME")), 0);
+    GridGestures::Click(f.grid(), f.cellOf(QStringLiteral("NAME")), 0);
     QCOMPARE(f.data.Sort(), QStringLiteral("CODE ASC"));
 }
 

@@ -204,14 +204,14 @@ void tst_TBaseListFrameSelection::gestures()
     for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
         const int row = step.mid(1).toInt();
         switch (step[0].toLatin1()) {
-        case 'c': CellGestures::Press(g.grid(), dataCol, row); break;
-        case 's': CellGestures::Press(g.grid(), dataCol, row, Qt::LeftButton, Qt::ShiftModifier); break;
+        case 'c': GridGestures::Click(g.grid(), dataCol, row); break;
+        case 's': GridGestures::Click(g.grid(), dataCol, row, Qt::ShiftModifier); break;
         case 'x':
-            CellGestures::Press(g.grid(), dataCol, row, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+            GridGestures::Click(g.grid(), dataCol, row, Qt::ShiftModifier | Qt::ControlModifier);
             break;
-        case 'k': CellGestures::Press(g.grid(), dataCol, row, Qt::LeftButton, Qt::ControlModifier); break;
-        case 'b': CellGestures::Press(g.grid(), boxCol, row); break;
-        case 'r': CellGestures::Press(g.grid(), dataCol, row, Qt::RightButton); break;
+        case 'k': GridGestures::Click(g.grid(), dataCol, row, Qt::ControlModifier); break;
+        case 'b': GridGestures::Click(g.grid(), boxCol, row); break;
+        case 'r': GridGestures::Click(g.grid(), dataCol, row, Qt::NoModifier, Qt::RightButton); break;
         case 'e': g.frame.SetMultiSelectEx(true); break;
         }
     }
@@ -220,7 +220,7 @@ void tst_TBaseListFrameSelection::gestures()
     QFETCH(int, anchor);
     if (anchor > 0) {
         g.frame.OnCanSelect = nullptr;
-        CellGestures::Press(g.grid(), dataCol, 8, Qt::LeftButton, Qt::ShiftModifier);
+        GridGestures::Click(g.grid(), dataCol, 8, Qt::ShiftModifier);
         QStringList expected;
         for (int id = anchor; id <= 8; ++id)
             expected << QString::number(id);
@@ -260,14 +260,14 @@ void tst_TBaseListFrameSelection::selectAll()
     const int current = g.data.RecNo();
     const int title = g.cellOf("_Select");
     QVERIFY(g.frame.FSelection->Count() > 0);
-    CellGestures::Press(g.grid(), title, 0);  // a selection: cleared
+    GridGestures::Click(g.grid(), title, 0);  // a selection: cleared
     QCOMPARE(g.selection(), QString());
-    CellGestures::Press(g.grid(), title, 0);
+    GridGestures::Click(g.grid(), title, 0);
     QTEST(g.selection(), "selection");
     QCOMPARE(g.data.RecNo(), current);  // the grid's cursor did not move
     // A click on another title selects nothing.
-    CellGestures::Press(g.grid(), title, 0);
-    CellGestures::Press(g.grid(), g.cellOf("CODE"), 0);
+    GridGestures::Click(g.grid(), title, 0);
+    GridGestures::Click(g.grid(), g.cellOf("CODE"), 0);
     QCOMPARE(g.selection(), QString());
 }
 

@@ -55,7 +55,7 @@ void tst_StartBook::choose()
     const StartBook start = StartBook::choose(books, asked < 0 ? std::nullopt : std::optional<int>(asked));
     QCOMPARE(start.id.value_or(-1), chosen);
     QVERIFY2(refusal.isEmpty() ? start.refusal.isEmpty() : start.refusal.contains(refusal), qPrintable(start.refusal));
-    QCOMPARE(start.othersToPick, othersToPick);
+    QCOMPARE(start.othersToPick(), othersToPick);
 }
 
 QTEST_GUILESS_MAIN(tst_StartBook)
