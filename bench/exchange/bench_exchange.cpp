@@ -63,8 +63,9 @@ public:
             row.append(QStringLiteral("调入"));
             pool->appendRow(row);
         }
-        m_pool = AdoXml::write(*pool);
-        m_none = AdoXml::write(*Recordset::create(securities()->fields()));
+        // In UTF-8, as the services answer.
+        m_pool = AdoXml::write(*pool).toUtf8();
+        m_none = AdoXml::write(*Recordset::create(securities()->fields())).toUtf8();
     }
 
     int Call(const QString &method, const QString &, QVariant &result, QString &) override
@@ -79,8 +80,8 @@ public:
     }
 
 private:
-    QString m_pool;
-    QString m_none;
+    QByteArray m_pool;
+    QByteArray m_none;
 };
 
 bool answerQuery(void *, QString &params)

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,8 @@
 #include <expat.h>
 
 namespace AdoXml {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -489,7 +492,7 @@ private:
             m_buffer.resize(end - m_buffer.data());
             m_spans[size_t(c)] = {begin, m_buffer.size() - begin};
         }
-        textsOf(m_buffer, m_spans, m_texts);
+        textsOf(m_buffer.data(), m_spans, m_texts);
     }
 
     // A row that stands alone goes from its texts straight into the columns.
@@ -664,47 +667,53 @@ namespace {
 
 // Attribute values by hand: QXmlStreamWriter spent a fifth of a 100,000-row
 // answer on them. What XML 1.0 cannot carry is left out; line breaks and tabs
-// become references, so that attribute-value normalisation keeps them. The runs
-// between them go to UTF-8 straight into the answer.
-void appendEscaped(QByteArray &out, QStringView value)
+// become references, so that attribute-value normalisation keeps them. Written
+// through a pointer into room made for the row beforehand: ASCII as it is, other
+// runs to UTF-8 by the encoder.
+constexpr qsizetype MostBytesPerUnit = 6;  // "&quot;"; UTF-8 takes at most 3 a UTF-16 unit
+
+char *writeEscaped(char *out, QStringView value)
 {
     const auto plain = [](char16_t c) {
         return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != 0xFFFE && c != 0xFFFF;
     };
-    const auto appendRun = [&out](QStringView run) {
-        if (run.isEmpty())
-            return;
-        const qsizetype at = out.size();
-        out.resize(at + 3 * run.size());  // the most UTF-8 takes for a UTF-16 unit
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        out.truncate(encoder.appendToBuffer(out.data() + at, run) - out.constData());
+    const auto put = [&out](QLatin1StringView text) {
+        memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
     };
-    qsizetype run = 0;
+    qsizetype run = -1;  // where the run of characters beyond ASCII began
+    const auto endRun = [&](qsizetype at) {
+        if (run < 0)
+            return;
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        out = encoder.appendToBuffer(out, value.sliced(run, at - run));
+        run = -1;
+    };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();
-        if (plain(c))
+        if (c >= 0x80 && plain(c)) {
+            if (run < 0)
+                run = i;
             continue;
-        appendRun(value.mid(run, i - run));
-        run = i + 1;
+        }
+        endRun(i);
+        if (plain(c)) {
+            *out++ = char(c);
+            continue;
+        }
         switch (c) {
-        case u'&': out.append("&amp;"); break;
-        case u'<': out.append("&lt;"); break;
-        case u'>': out.append("&gt;"); break;
-        case u'"': out.append("&quot;"); break;
-        case u'\t': out.append("&#9;"); break;
-        case u'\n': out.append("&#10;"); break;
-        case u'\r': out.append("&#13;"); break;
+        case u'&': put("&amp;"_L1); break;
+        case u'<': put("&lt;"_L1); break;
+        case u'>': put("&gt;"_L1); break;
+        case u'"': put("&quot;"_L1); break;
+        case u'\t': put("&#9;"_L1); break;
+        case u'\n': put("&#10;"_L1); break;
+        case u'\r': put("&#13;"_L1); break;
         default: break;  // not an XML character
         }
     }
-    appendRun(value.mid(run));
-}
-
-void appendInteger(QByteArray &out, qlonglong value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
+    endRun(value.size());
+    return out;
 }
 
 }  // namespace
@@ -768,29 +777,58 @@ Writer::~Writer() = default;
 
 void Writer::writeRow(const QVariant *values)
 {
-    const qsizetype start = m_out.size();
-    m_out.append("\n  <z:row");
+    static constexpr QLatin1StringView rowStart("\n  <z:row");
+    static constexpr QLatin1StringView rowEnd("/>");
+    static constexpr qsizetype MostIntegerDigits = 20;
+    // The values as the columns store them, and room for the row at its longest.
+    QVarLengthArray<QVariant, 16> converted(m_fields.size());
+    qsizetype room = rowStart.size() + rowEnd.size();
     for (int i = 0; i < m_fields.size(); ++i) {
         const QVariant &value = values[i];
         if (!value.isValid())
             continue;
         const TFieldType type = m_fields[i].type;
-        bool ok = false;
-        const QVariant v = FieldValue::convert(value, type, &ok);
-        if (!ok) {
-            m_out.truncate(start);  // a refused row leaves nothing behind
-            throw EDatabaseError(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.toString(), m_fields[i].name));
+        const int id = value.typeId();
+        // Texts and 32-bit integers, most of every list, are stored as they come.
+        if ((id == QMetaType::QString && m_fields[i].isText())
+            || (id == QMetaType::Int && (type == TFieldType::Integer || type == TFieldType::AutoInc))) {
+            converted[i] = value;
+        } else {
+            bool ok = false;
+            converted[i] = FieldValue::convert(value, type, &ok);
+            if (!ok)
+                throw EDatabaseError(QStringLiteral("\"%1\" is not a value of field \"%2\"").arg(value.toString(), m_fields[i].name));
+            if (converted[i].typeId() != QMetaType::QString && converted[i].typeId() != QMetaType::Int
+                && converted[i].typeId() != QMetaType::LongLong)
+                converted[i] = valueText(converted[i], type);
         }
-        m_out.append(m_attributes[i]);
-        switch (v.typeId()) {
-        case QMetaType::QString: appendEscaped(m_out, *static_cast<const QString *>(v.constData())); break;
-        case QMetaType::Int: appendInteger(m_out, *static_cast<const int *>(v.constData())); break;
-        case QMetaType::LongLong: appendInteger(m_out, *static_cast<const qlonglong *>(v.constData())); break;
-        default: appendEscaped(m_out, valueText(v, type)); break;
-        }
-        m_out.append('"');
+        const QVariant &v = converted[i];
+        room += m_attributes[i].size() + 1
+            + (v.typeId() == QMetaType::QString ? MostBytesPerUnit * static_cast<const QString *>(v.constData())->size()
+                                                : MostIntegerDigits);
     }
-    m_out.append("/>");
+    const qsizetype start = m_out.size();
+    m_out.resize(start + room);
+    char *out = m_out.data() + start;
+    const auto put = [&out](QByteArrayView bytes) {
+        memcpy(out, bytes.data(), size_t(bytes.size()));
+        out += bytes.size();
+    };
+    put(QByteArrayView(rowStart.data(), rowStart.size()));
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QVariant &v = converted[i];
+        if (!v.isValid())
+            continue;
+        put(m_attributes[i]);
+        switch (v.typeId()) {
+        case QMetaType::QString: out = writeEscaped(out, *static_cast<const QString *>(v.constData())); break;
+        case QMetaType::Int: out = std::to_chars(out, out + MostIntegerDigits, *static_cast<const int *>(v.constData())).ptr; break;
+        default: out = std::to_chars(out, out + MostIntegerDigits, *static_cast<const qlonglong *>(v.constData())).ptr; break;
+        }
+        *out++ = '"';
+    }
+    put(QByteArrayView(rowEnd.data(), rowEnd.size()));
+    m_out.truncate(out - m_out.constData());
 }
 
 void Writer::writeRow(std::initializer_list<QVariant> values)

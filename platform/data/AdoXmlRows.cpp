@@ -1,6 +1,7 @@
 #include "platform/data/AdoXmlRows.h"
 
 #include <algorithm>
+#include <array>
 
 namespace AdoXml {
 
@@ -64,7 +65,7 @@ bool RowScanner::skipSpace()
 
 bool RowScanner::take(QByteArrayView word)
 {
-    if (m_end - m_at < word.size() || QByteArrayView(m_at, word.size()) != word)
+    if (m_end - m_at < word.size() || !sameBytes(QByteArrayView(m_at, word.size()), word))
         return false;
     m_at += word.size();
     return true;
@@ -73,12 +74,12 @@ bool RowScanner::take(QByteArrayView word)
 bool RowScanner::readRow()
 {
     std::fill(m_spans.begin(), m_spans.end(), std::pair<qsizetype, qsizetype>(-1, 0));
-    m_buffer.clear();
+    m_used = 0;
     m_hint = 0;
     for (;;) {
         const bool spaced = skipSpace();
         if (take("/>")) {
-            textsOf(m_buffer, m_spans, m_texts);
+            textsOf(m_buffer.data(), m_spans, m_texts);
             return true;
         }
         // A name begins with a letter or "_"; those beginning with "xml" may
@@ -89,7 +90,7 @@ bool RowScanner::readRow()
         while (m_at < m_end && isNameByte(*m_at))
             ++m_at;
         const QByteArrayView attribute(name, m_at - name);
-        if (attribute.size() >= 3 && qstrnicmp(name, "xml", 3) == 0)
+        if (attribute.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l')
             return false;
         const int column = findColumn(m_columns, attribute, m_hint);
         if (column < 0 || m_spans[size_t(column)].first >= 0)  // unknown or repeated
@@ -108,57 +109,85 @@ bool RowScanner::readRow()
 
 bool RowScanner::readValue(char quote, int column)
 {
-    const qsizetype begin = qsizetype(m_buffer.size());
+    // Bytes that end a plain run: the quotes, a reference, what cannot stand in
+    // a value as it is (control characters, "<"), and the lead byte of U+FFFE
+    // and U+FFFF, which are no XML characters.
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 0x20; ++b)
+            table[size_t(b)] = true;
+        for (const uchar b : {uchar('"'), uchar('\''), uchar('&'), uchar('<'), uchar(0xEF)})
+            table[b] = true;
+        return table;
+    }();
+    const qsizetype begin = m_used;
     const char *run = m_at;
-    bool ascii = true;
+    uchar seen = 0;  // every byte of the run or-ed: ASCII while below 0x80
+    const auto endRun = [&] {
+        if (seen < 0x80)
+            widen(run, m_at);
+        else
+            decode(run, m_at);
+        seen = 0;
+    };
     while (m_at < m_end) {
         const uchar b = uchar(*m_at);
-        if (b == uchar(quote)) {
-            if (ascii)
-                widen(run, m_at);
-            else
-                decode(run, m_at);
+        if (!special[b]) {
+            seen |= b;
             ++m_at;
-            m_spans[size_t(column)] = {begin, qsizetype(m_buffer.size()) - begin};
+            continue;
+        }
+        if (b == uchar(quote)) {
+            endRun();
+            ++m_at;
+            m_spans[size_t(column)] = {begin, m_used - begin};
             return !m_decoder.hasError();
         }
-        // Tabs and line breaks in a value are normalised to blanks; other
-        // control characters and "<" cannot stand there: the parser's cases.
-        if (b < 0x20 || b == '<')
-            return false;
-        // U+FFFE and U+FFFF are no XML characters.
-        if (b == 0xEF && m_end - m_at >= 3 && uchar(m_at[1]) == 0xBF && (uchar(m_at[2]) == 0xBE || uchar(m_at[2]) == 0xBF))
-            return false;
         if (b == '&') {
-            decode(run, m_at);
+            endRun();
             ++m_at;
             if (!readReference())
                 return false;
             run = m_at;
             continue;
         }
-        ascii = ascii && b < 0x80;
-        ++m_at;
+        if (b == 0xEF && !(m_end - m_at >= 3 && uchar(m_at[1]) == 0xBF && (uchar(m_at[2]) == 0xBE || uchar(m_at[2]) == 0xBF))) {
+            seen |= b;
+            ++m_at;
+            continue;
+        }
+        if (b == '"' || b == '\'') {  // the other quote
+            seen |= b;
+            ++m_at;
+            continue;
+        }
+        // Tabs and line breaks in a value are normalised to blanks; other
+        // control characters, "<" and U+FFFE and U+FFFF cannot stand there:
+        // the parser's cases.
+        return false;
     }
     return false;
 }
 
+QChar *RowScanner::room(qsizetype n)
+{
+    if (m_used + n > qsizetype(m_buffer.size()))
+        m_buffer.resize(size_t(2 * (m_used + n)));
+    return m_buffer.data() + m_used;
+}
+
 void RowScanner::decode(const char *from, const char *to)
 {
-    if (from == to)
-        return;
-    const size_t at = m_buffer.size();
-    m_buffer.resize(at + size_t(to - from));  // UTF-8 never takes fewer bytes than UTF-16 units
-    const QChar *end = m_decoder.appendToBuffer(m_buffer.data() + at, QByteArrayView(from, to - from));
-    m_buffer.resize(size_t(end - m_buffer.data()));
+    // UTF-8 never takes fewer bytes than UTF-16 units.
+    QChar *at = room(to - from);
+    m_used += m_decoder.appendToBuffer(at, QByteArrayView(from, to - from)) - at;
 }
 
 // Codes, numbers and most names of a list are ASCII: no decoder needed.
 void RowScanner::widen(const char *from, const char *to)
 {
-    const size_t at = m_buffer.size();
-    m_buffer.resize(at + size_t(to - from));
-    std::transform(from, to, m_buffer.begin() + qsizetype(at), [](char c) { return QChar(uchar(c)); });
+    std::transform(from, to, room(to - from), [](char c) { return QChar(uchar(c)); });
+    m_used += to - from;
 }
 
 bool RowScanner::readReference()
@@ -169,7 +198,8 @@ bool RowScanner::readReference()
     } predefined[] = {{"amp;", u'&'}, {"lt;", u'<'}, {"gt;", u'>'}, {"quot;", u'"'}, {"apos;", u'\''}};
     for (const auto &entity : predefined) {
         if (take(entity.name)) {
-            m_buffer.push_back(QChar(entity.character));
+            *room(1) = QChar(entity.character);
+            ++m_used;
             return true;
         }
     }
@@ -195,8 +225,10 @@ bool RowScanner::readReference()
     }
     if (digits == 0 || !take(";") || !isXmlChar(code))
         return false;
-    for (const QChar c : QChar::fromUcs4(code))
-        m_buffer.push_back(c);
+    for (const char16_t c : QChar::fromUcs4(code)) {
+        *room(1) = QChar(c);
+        ++m_used;
+    }
     return true;
 }
 

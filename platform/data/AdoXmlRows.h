@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 #include <QByteArrayView>
 #include <QChar>
+#include <algorithm>
 #include <QStringDecoder>
 #include <QStringView>
 #include <functional>
@@ -13,12 +14,18 @@ namespace AdoXml {
 
 // The column of an attribute name, -1 when none. Rows list their attributes in
 // one order as a rule: the column after the one found last is tried first.
+// Equality of short byte strings, without a call to memcmp for a few bytes.
+inline bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 inline int findColumn(const QByteArrayList &names, QByteArrayView name, int &hint)
 {
     const int n = int(names.size());
     for (int k = 0; k < n; ++k) {
         const int c = (hint + k) % n;
-        if (names[c] == name) {
+        if (sameBytes(names[c], name)) {
             hint = (c + 1) % n;
             return c;
         }
@@ -28,12 +35,12 @@ inline int findColumn(const QByteArrayList &names, QByteArrayView name, int &hin
 
 // A row's texts by column from where they were decoded into `buffer`: null
 // where absent, and an empty value an empty text, not Null.
-inline void textsOf(const std::vector<QChar> &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &spans,
+inline void textsOf(const QChar *buffer, const std::vector<std::pair<qsizetype, qsizetype>> &spans,
                     std::vector<QStringView> &texts)
 {
     for (size_t c = 0; c < spans.size(); ++c) {
         const auto [begin, length] = spans[c];
-        texts[c] = begin < 0 ? QStringView() : length == 0 ? QStringView(u"") : QStringView(buffer.data() + begin, length);
+        texts[c] = begin < 0 ? QStringView() : length == 0 ? QStringView(u"") : QStringView(buffer + begin, length);
     }
 }
 
@@ -67,6 +74,7 @@ private:
     bool take(QByteArrayView word);
     void decode(const char *from, const char *to);
     void widen(const char *from, const char *to);
+    QChar *room(qsizetype n);  // at the end of the used part
 
     QByteArrayView m_rowName;
     QByteArrayView m_dataName;
@@ -76,7 +84,10 @@ private:
     const char *m_end = nullptr;
     int m_hint = 0;
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    // The row's texts; grown ahead, never shrunk, so that appending writes no
+    // zeros and makes no call.
     std::vector<QChar> m_buffer;
+    qsizetype m_used = 0;
     std::vector<std::pair<qsizetype, qsizetype>> m_spans;  // begin, length; -1 when absent
     std::vector<QStringView> m_texts;
 };

@@ -191,12 +191,6 @@ void BookData::storeRead(SheetData &sheet, int row, int column, Cell cell)
         cell.kind = Cell::Kind::Error;
         cell.text = QStringLiteral("#NUM!");
     }
-    const std::uint64_t key = SheetData::key(row, column);
-    bool added = true;
-    if (sheet.isAfterLast(key))  // files list cells in order: no search
-        sheet.cells.emplace_hint(sheet.cells.end(), key, std::move(cell));
-    else
-        added = sheet.cells.insert_or_assign(key, std::move(cell)).second;
-    if (added && ++readCells > maxReadCells)
+    if (sheet.cells.put(row, column, std::move(cell)) && ++readCells > maxReadCells)
         throw EWorkbookError(QStringLiteral("“%1”的单元格超过 %2 个，不能读取").arg(fileName).arg(maxReadCells));
 }

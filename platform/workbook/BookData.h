@@ -3,6 +3,8 @@
 // The in-memory workbook behind the facade: what the readers fill, the facade
 // edits and the writers store. Internal to platform/workbook.
 
+#include "platform/workbook/CellStore.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,14 +15,6 @@
 #include <vector>
 
 enum class FileKind { Xlsx, Xls };
-
-struct Cell {
-    enum class Kind { Blank, Number, Text, Boolean, Error };
-    Kind kind = Kind::Blank;
-    double number = 0;  // the number, or 0/1 for a Boolean
-    QString text;       // the text, or the error text ("#N/A")
-    int xf = 0;         // index into BookData::xfs
-};
 
 // A run of columns sharing width and format, as the files store them.
 struct ColumnRange {
@@ -33,8 +27,7 @@ struct ColumnRange {
 
 struct SheetData {
     QString name;
-    // Key: row << 32 | column, both from 1, so the map runs row by row.
-    std::map<std::uint64_t, Cell> cells;
+    CellStore cells;
     std::vector<ColumnRange> columns;  // sorted, not overlapping
     int originalIndex = -1;            // position in the file it was read from, -1 new
     bool cellsChanged = false;
@@ -43,13 +36,7 @@ struct SheetData {
     // (they are not read, only kept or dropped when the sheet is rewritten).
     bool mergesCleared = false;
 
-    static std::uint64_t key(int row, int column) { return std::uint64_t(row) << 32 | std::uint32_t(column); }
-    static int rowOf(std::uint64_t k) { return int(k >> 32); }
-    static int columnOf(std::uint64_t k) { return int(k & 0xffffffffu); }
     bool changed() const { return cellsChanged || columnsChanged; }
-    // Whether key comes after every cell: cells written row by row go at the
-    // end in constant time instead of after a search of the whole sheet.
-    bool isAfterLast(std::uint64_t k) const { return cells.empty() || k > cells.rbegin()->first; }
     // The xf of column c, or -1.
     int columnXf(int column) const;
     // Gives columns first..last the format xf, splitting runs as needed.

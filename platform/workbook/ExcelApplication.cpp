@@ -59,21 +59,22 @@ Range::Range(Worksheet *sheet, int top, int left, int bottom, int right)
 {
 }
 
-const Cell *Range::topLeft() const
+bool Range::topLeft(Cell &cell) const
 {
     if (m_bottom < m_top)
-        return nullptr;
-    const auto &cells = m_sheet->m_data->cells;
-    const auto it = cells.find(SheetData::key(m_top, m_left));
-    return it == cells.end() ? nullptr : &it->second;
+        return false;
+    const CellStore &cells = m_sheet->m_data->cells;
+    const CellStore::Stored *s = cells.find(m_top, m_left);
+    if (s)
+        cell = cells.cell(*s);
+    return s;
 }
 
 QVariant Range::Value() const
 {
-    const Cell *cell = topLeft();
-    if (!cell)
+    Cell c;
+    if (!topLeft(c))
         return {};
-    const Cell &c = *cell;
     switch (c.kind) {
     case Cell::Kind::Number: return c.number;
     case Cell::Kind::Boolean: return c.number != 0;
@@ -94,10 +95,8 @@ void Range::SetValue(const QVariant &value)
     BookData &book = *m_sheet->m_book->m_data;
     for (int r = m_top; r <= m_bottom; ++r) {
         for (int col = m_left; col <= m_right; ++col) {
-            const auto key = SheetData::key(r, col);
-            const bool afterLast = sheet.isAfterLast(key);
-            const auto it = afterLast ? sheet.cells.end() : sheet.cells.find(key);
-            int xf = it != sheet.cells.end() ? it->second.xf : sheet.columnXf(col);
+            const CellStore::Stored *old = sheet.cells.find(r, col);
+            int xf = old ? old->xf : sheet.columnXf(col);
             if (xf < 0)
                 xf = book.defaultXf;
             Cell c;
@@ -128,12 +127,10 @@ void Range::SetValue(const QVariant &value)
             }
             c.xf = xf;
             if (c.kind == Cell::Kind::Blank && xf == book.defaultXf) {
-                if (it != sheet.cells.end())
-                    sheet.cells.erase(it);
-            } else if (it != sheet.cells.end()) {
-                it->second = std::move(c);
+                if (old)
+                    sheet.cells.erase(r, col);
             } else {
-                sheet.cells.emplace_hint(afterLast ? sheet.cells.end() : sheet.cells.upper_bound(key), key, std::move(c));
+                sheet.cells.put(r, col, std::move(c));
             }
         }
     }
@@ -143,10 +140,9 @@ void Range::SetValue(const QVariant &value)
 
 QString Range::Text() const
 {
-    const Cell *cell = topLeft();
-    if (!cell)
+    Cell c;
+    if (!topLeft(c))
         return {};
-    const Cell &c = *cell;
     const BookData &book = *m_sheet->m_book->m_data;
     switch (c.kind) {
     case Cell::Kind::Number: return NumberFormat::number(c.number, book.formatOf(c.xf), book.date1904);
@@ -161,8 +157,8 @@ QString Range::Text() const
 QString Range::NumberFormat() const
 {
     const BookData &book = *m_sheet->m_book->m_data;
-    const Cell *cell = topLeft();
-    const int xf = cell ? cell->xf : m_sheet->m_data->columnXf(m_left);
+    Cell c;
+    const int xf = topLeft(c) ? c.xf : m_sheet->m_data->columnXf(m_left);
     return book.formatOf(xf < 0 ? book.defaultXf : xf);
 }
 
@@ -184,22 +180,17 @@ void Range::SetNumberFormat(const QString &format)
             sheet.setColumnsXf(first, last, book.xfWithFormat(xf < 0 ? book.defaultXf : xf, format));
             first = last + 1;
         }
-        for (auto &[key, cell] : sheet.cells) {
-            const int col = SheetData::columnOf(key);
-            if (col >= m_left && col <= m_right)
-                cell.xf = book.xfWithFormat(cell.xf, format);
-        }
+        sheet.cells.updateXfs([&](int, int col, int xf) {
+            return col >= m_left && col <= m_right ? book.xfWithFormat(xf, format) : xf;
+        });
     } else {
         if (qint64(m_bottom - m_top + 1) * (m_right - m_left + 1) > maxCellsPerPut)
             throw EWorkbookError(QStringLiteral("一次设置格式的单元格过多"));
         for (int r = m_top; r <= m_bottom; ++r)
             for (int col = m_left; col <= m_right; ++col) {
-                auto [it, added] = sheet.cells.try_emplace(SheetData::key(r, col));
-                if (added) {
-                    const int xf = sheet.columnXf(col);
-                    it->second.xf = xf < 0 ? book.defaultXf : xf;
-                }
-                it->second.xf = book.xfWithFormat(it->second.xf, format);
+                const int columnXf = sheet.columnXf(col);
+                int &xf = sheet.cells.xf(r, col, columnXf < 0 ? book.defaultXf : columnXf);
+                xf = book.xfWithFormat(xf, format);
             }
         sheet.cellsChanged = true;
     }
@@ -221,15 +212,7 @@ void Range::Delete()
     if (m_bottom < m_top)
         return;
     SheetData &sheet = *m_sheet->m_data;
-    for (auto it = sheet.cells.lower_bound(SheetData::key(m_top, 0)); it != sheet.cells.end();) {
-        const int r = SheetData::rowOf(it->first), col = SheetData::columnOf(it->first);
-        if (r > m_bottom)
-            break;
-        if (col >= m_left && col <= m_right)
-            it = sheet.cells.erase(it);
-        else
-            ++it;
-    }
+    sheet.cells.eraseRect(m_top, m_left, m_bottom, m_right);
     if (sheet.cells.empty())
         sheet.mergesCleared = true;
     sheet.cellsChanged = true;
@@ -280,23 +263,17 @@ Range Worksheet::UsedRange()
 {
     if (m_data->cells.empty())
         return Range(this, 1, 1, 0, 0);
-    const int top = SheetData::rowOf(m_data->cells.begin()->first);
-    const int bottom = SheetData::rowOf(m_data->cells.rbegin()->first);
-    int left = maxColumns, right = 1;
-    for (const auto &kv : m_data->cells) {
-        left = std::min(left, SheetData::columnOf(kv.first));
-        right = std::max(right, SheetData::columnOf(kv.first));
-    }
-    return Range(this, top, left, bottom, right);
+    const auto [left, right] = m_data->cells.columnSpan();
+    return Range(this, m_data->cells.firstRow(), left, m_data->cells.lastRow(), right);
 }
 
 bool Worksheet::NextUsedCell(int &row, int &column) const
 {
-    const auto it = m_data->cells.upper_bound(SheetData::key(row, column));
-    if (it == m_data->cells.end())
+    const CellStore::Stored *s = m_data->cells.after(row, column);
+    if (!s)
         return false;
-    row = SheetData::rowOf(it->first);
-    column = SheetData::columnOf(it->first);
+    row = s->row();
+    column = s->column();
     return true;
 }
 

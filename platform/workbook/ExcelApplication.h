@@ -105,8 +105,8 @@ public:
     int Column() const { return m_left; }
 
 private:
-    // The stored cell at the range's top left; null when there is none.
-    const Cell *topLeft() const;
+    // Gives the stored cell at the range's top left; false when there is none.
+    bool topLeft(Cell &cell) const;
     Worksheet *m_sheet;
     int m_top, m_left, m_bottom, m_right;  // empty when m_bottom < m_top
 };

@@ -7,7 +7,6 @@
 
 #include "platform/workbook/BookData.h"
 
-#include <QHash>
 #include <QString>
 
 #include <map>
@@ -36,7 +35,19 @@ public:
     quint32 uses() const { return m_uses; }
 
 private:
-    QHash<QString, int> m_index;  // position + 1
+    // The index of the texts: open addressing with each text's hash beside its
+    // position, so that a probe reads a text only when the hashes agree, and
+    // 8 bytes a text where a hash of strings would take a node each.
+    struct Slot {
+        quint32 hash;
+        quint32 position;  // + 1; 0 = free
+    };
+    // The slot of s: the one holding it, or the free one where it goes.
+    Slot &slotOf(const QString &s, quint32 hash);
+    void growTo(size_t texts);
+    static quint32 hashOf(const QString &s);
+
+    std::vector<Slot> m_slots;  // a power of two of them, at most half in use
     std::map<const SheetData *, std::vector<quint32>> m_positions;
     std::vector<QString> m_strings;
     size_t m_originalCount = 0;

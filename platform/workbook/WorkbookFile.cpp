@@ -33,8 +33,7 @@ void adoptFresh(BookData &book, const QByteArray &bytes, FileKind kind, const QS
         SheetData &sheet = *book.sheets[i];
         if (kind == FileKind::Xls)
             sheet.name = sheet.name.left(XlsFile::maxSheetName);
-        for (auto &kv : sheet.cells)
-            kv.second.xf += shift;
+        sheet.cells.updateXfs([shift](int, int, int xf) { return xf + shift; });
         for (ColumnRange &c : sheet.columns)
             if (c.xf >= 0)
                 c.xf += shift;

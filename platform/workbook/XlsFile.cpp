@@ -40,7 +40,7 @@ double f64(const char *p)
 struct Record {
     quint16 type;
     qsizetype offset;  // of the record header in the stream
-    QByteArray data;
+    QByteArray data;   // raw data over the stream's bytes: valid while the stream is
 };
 
 EWorkbookError broken(const QString &name, const QString &why)
@@ -60,7 +60,7 @@ std::vector<Record> records(const QByteArray &stream, qsizetype from, const QStr
         const quint16 len = u16(stream.constData() + pos + 2);
         if (pos + 4 + len > stream.size())
             throw broken(name, QStringLiteral("记录被截断"));
-        out.push_back({type, pos, stream.mid(pos + 4, len)});
+        out.push_back({type, pos, QByteArray::fromRawData(stream.constData() + pos + 4, len)});
         pos += 4 + len;
         if (type == rBof)
             ++depth;
@@ -85,21 +85,22 @@ public:
         }
         return s >= m_parts.size();
     }
-    QByteArray bytes(qsizetype n)
+    quint8 u8()
     {
-        QByteArray out;
-        while (n > 0) {
-            nextIfDone();
-            const qsizetype take = std::min(n, m_parts[m_seg].size() - m_pos);
-            out += m_parts[m_seg].mid(m_pos, take);
-            m_pos += take;
-            n -= take;
-        }
-        return out;
+        nextIfDone();
+        return quint8(m_parts[m_seg][m_pos++]);
     }
-    quint8 u8() { return quint8(bytes(1)[0]); }
-    quint16 u16v() { return u16(bytes(2).constData()); }
-    quint32 u32v() { return u32(bytes(4).constData()); }
+    // little-endian, its bytes possibly in two records
+    quint16 u16v()
+    {
+        const quint8 low = u8();
+        return quint16(low | u8() << 8);
+    }
+    quint32 u32v()
+    {
+        const quint16 low = u16v();
+        return low | quint32(u16v()) << 16;
+    }
     void skip(qint64 n)
     {
         while (n > 0) {
@@ -136,9 +137,9 @@ public:
                 throw broken(m_name, QStringLiteral("字符串数据不完整"));
             const char *p = m_parts[m_seg].constData() + m_pos;
             if (width == 2)
-                out += QString::fromUtf16(reinterpret_cast<const char16_t *>(p), here);
+                out.append(reinterpret_cast<const QChar *>(p), here);
             else
-                out += QString::fromLatin1(p, here);
+                out.append(QLatin1String(p, here));
             m_pos += here * width;
             left -= here;
         }
@@ -164,7 +165,7 @@ private:
 
 QString stringOf(const QByteArray &data, qsizetype at, bool shortCount, const QString &name)
 {
-    Segments s({data.mid(at)}, name);
+    Segments s({QByteArray::fromRawData(data.constData() + at, std::max<qsizetype>(0, data.size() - at))}, name);
     return s.string(shortCount, false);
 }
 
@@ -430,7 +431,7 @@ void readSheet(const QByteArray &stream, const BoundSheet &bs, const Globals &g,
                 col.width = u16(d + 4) / 256.0;
                 col.xf = u16(d + 6) < xfCount ? u16(d + 6) : -1;
                 col.hidden = u16(d + 8) & 0x01;
-                col.raw = r.data;
+                col.raw = QByteArray(r.data.constData(), r.data.size());  // kept past the stream
                 if (sheet.columns.empty() || sheet.columns.back().last < col.first)
                     sheet.columns.push_back(col);
             }
@@ -520,10 +521,7 @@ void checkXlsRange(const SheetData &sheet)
 {
     if (sheet.cells.empty())
         return;
-    int maxCol = 0;
-    for (const auto &kv : sheet.cells)
-        maxCol = std::max(maxCol, SheetData::columnOf(kv.first));
-    if (SheetData::rowOf(sheet.cells.rbegin()->first) > 65536 || maxCol > 256)
+    if (sheet.cells.lastRow() > 65536 || sheet.cells.columnSpan().second > 256)
         throw EWorkbookError(QStringLiteral("工作表“%1”超出 .xls 的范围（65536 行、256 列）").arg(sheet.name));
 }
 
@@ -532,14 +530,8 @@ QByteArray dimensions(const SheetData &sheet)
     Bytes b;
     if (sheet.cells.empty())
         return b.u32(0).u32(0).u16(0).u16(0).u16(0).b;
-    int left = 256, right = 1;
-    for (const auto &kv : sheet.cells) {
-        left = std::min(left, SheetData::columnOf(kv.first));
-        right = std::max(right, SheetData::columnOf(kv.first));
-    }
-    return b.u32(quint32(SheetData::rowOf(sheet.cells.begin()->first) - 1))
-        .u32(quint32(SheetData::rowOf(sheet.cells.rbegin()->first)))
-        .u16(left - 1).u16(right).u16(0).b;
+    const auto [left, right] = sheet.cells.columnSpan();
+    return b.u32(quint32(sheet.cells.firstRow() - 1)).u32(quint32(sheet.cells.lastRow())).u16(left - 1).u16(right).u16(0).b;
 }
 
 QByteArray colInfos(const SheetData &sheet, const std::function<int(int)> &fileXf)
@@ -564,9 +556,9 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
     const std::vector<quint32> &positions = strings.positionsOf(sheet);
     size_t text = 0;
     char r[18];  // header and the longest cell record (NUMBER)
-    for (const auto &[key, c] : sheet.cells) {
-        qToLittleEndian<quint16>(rowCol(SheetData::rowOf(key)), r + 4);
-        qToLittleEndian<quint16>(rowCol(SheetData::columnOf(key)), r + 6);
+    sheet.cells.forEach([&](const CellStore::Stored &c) {
+        qToLittleEndian<quint16>(rowCol(c.row()), r + 4);
+        qToLittleEndian<quint16>(rowCol(c.column()), r + 6);
         qToLittleEndian<quint16>(quint16(fileXf(c.xf)), r + 8);
         quint16 type = rBlank, length = 6;
         switch (c.kind) {
@@ -587,7 +579,7 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
         case Cell::Kind::Error:
             type = rBoolErr;
             length = 8;
-            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(c.text) : c.number != 0 ? 1 : 0);
+            r[10] = char(c.kind == Cell::Kind::Error ? errorCode(sheet.cells.text(c)) : c.number != 0 ? 1 : 0);
             r[11] = char(c.kind == Cell::Kind::Error ? 1 : 0);
             break;
         case Cell::Kind::Blank: break;
@@ -595,7 +587,7 @@ QByteArray cellRecords(const SheetData &sheet, const SharedStrings &strings, con
         qToLittleEndian<quint16>(type, r);
         qToLittleEndian<quint16>(length, r + 2);
         out.append(r, 4 + length);
-    }
+    });
     return out;
 }
 

@@ -420,8 +420,8 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
     const QByteArray rowStart = '<' + px + "row r=\"", rowEnd = "</" + px + "row>";
     out += '<' + px + "sheetData>";
     int openRow = 0;
-    for (const auto &[key, cell] : sheet.cells) {
-        const int r = SheetData::rowOf(key);
+    sheet.cells.forEach([&](const CellStore::Stored &cell) {
+        const int r = cell.row();
         if (r != openRow) {
             if (openRow)
                 out += rowEnd;
@@ -431,7 +431,7 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
             openRow = r;
         }
         out += c;
-        appendColumnName(out, SheetData::columnOf(key));
+        appendColumnName(out, cell.column());
         appendInteger(out, r);
         out += '"';
         if (cell.xf != 0) {
@@ -443,11 +443,11 @@ QByteArray sheetDataXml(const SheetData &sheet, const SharedStrings &strings, co
         case Cell::Kind::Number: out += number; appendNumber(out, cell.number); break;
         case Cell::Kind::Text: out += text; appendInteger(out, positions.at(textIndex++)); break;
         case Cell::Kind::Boolean: out += boolean; out += cell.number != 0 ? '1' : '0'; break;
-        case Cell::Kind::Error: out += error; appendText(out, cell.text); break;
-        case Cell::Kind::Blank: out += "/>"; continue;
+        case Cell::Kind::Error: out += error; appendText(out, sheet.cells.text(cell)); break;
+        case Cell::Kind::Blank: out += "/>"; return;
         }
         out += vEnd;
-    }
+    });
     if (openRow)
         out += rowEnd;
     out += "</" + px + "sheetData>";
@@ -487,17 +487,13 @@ QByteArray dimensionOf(const SheetData &sheet)
 {
     if (sheet.cells.empty())
         return "A1";
-    int left = 16384, right = 1;
-    for (const auto &kv : sheet.cells) {
-        left = std::min(left, SheetData::columnOf(kv.first));
-        right = std::max(right, SheetData::columnOf(kv.first));
-    }
+    const auto [left, right] = sheet.cells.columnSpan();
     QByteArray out;
     appendColumnName(out, left);
-    appendInteger(out, SheetData::rowOf(sheet.cells.begin()->first));
+    appendInteger(out, sheet.cells.firstRow());
     out += ':';
     appendColumnName(out, right);
-    appendInteger(out, SheetData::rowOf(sheet.cells.rbegin()->first));
+    appendInteger(out, sheet.cells.lastRow());
     return out;
 }
 

@@ -25,11 +25,10 @@ QVariant adjustmentKey(const std::optional<QDate> &date)
     return date ? QVariant(dateText(*date)) : QVariant(QString());
 }
 
-void readSecurities(QSqlQuery &query, const StockPool::SecuritySink &sink)
+void readSecurities(Sql::Rows &rows, const StockPool::SecuritySink &sink)
 {
-    while (query.next())
-        sink({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(), query.value(3).toInt(),
-              query.value(4).toBool()});
+    while (rows.next())
+        sink({rows.integer(0), rows.text(1), rows.text(2), rows.integer(3), rows.integer64(4) != 0});
 }
 
 // What a list that hands its rows to a sink hands over, as one list.
@@ -72,7 +71,7 @@ void StockPool::members(const QString &book, const QDate &date, const SecuritySi
     const std::optional<QDate> previous = adjustmentInForce(book, inForce->addDays(-1));
     // A row is taken in on `date` when the adjustment in force was made that day and
     // the one before it did not hold the row.
-    QSqlQuery query = Sql::run(
+    Sql::Rows rows(
         m_db,
         QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb,"
                        " (? AND p.l_zqnm IS NULL)"
@@ -82,7 +81,7 @@ void StockPool::members(const QString &book, const QDate &date, const SecuritySi
                        " WHERE m.vc_bookid = ? AND m.d_tzrq = ?"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {*inForce == date, adjustmentKey(previous), book, dateText(*inForce)});
-    readSecurities(query, sink);
+    readSecurities(rows, sink);
 }
 
 void StockPool::available(const QString &book, qint32 market, const QDate &date, const SecuritySink &sink) const
@@ -92,7 +91,7 @@ void StockPool::available(const QString &book, qint32 market, const QDate &date,
         inForce && *inForce == date ? adjustmentInForce(book, date.addDays(-1)) : std::nullopt;
     // The two pools are small and the securities many: IN lists are built once per
     // query, where a join would search the members' index for every security.
-    QSqlQuery query = Sql::run(
+    Sql::Rows rows(
         m_db,
         QStringLiteral("SELECT s.l_zqnm, s.vc_zqdm, s.vc_zqjc, s.l_sclb,"
                        " s.l_zqnm IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
@@ -101,7 +100,7 @@ void StockPool::available(const QString &book, qint32 market, const QDate &date,
                        " AND s.l_zqnm NOT IN (SELECT l_zqnm FROM pool_members WHERE vc_bookid = ? AND d_tzrq = ?)"
                        " ORDER BY k.l_order, s.vc_zqdm"),
         {book, adjustmentKey(previous), StockCategory, market, market, book, adjustmentKey(inForce)});
-    readSecurities(query, sink);
+    readSecurities(rows, sink);
 }
 
 QVector<qint32> StockPool::memberNumbers(const QString &book, const QDate &date) const
