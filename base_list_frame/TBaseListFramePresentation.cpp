@@ -1,5 +1,6 @@
 // How the frame presents its grid: title sorting, the column-visibility submenu,
 // the host's row colours, its own painting of cells and the Ctrl+C copy.
+#include "base_list_frame/FrameColumns.h"
 #include "base_list_frame/FrameHandler.h"
 #include "base_list_frame/TBaseListFrame.h"
 #include "common/HostSettingsBlock.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString SerialField = QStringLiteral("_SerialNO");
 const QString ShowCaption = QStringLiteral("显示");
 
 // A Windows colour value of the settings block (0x00BBGGRR).
@@ -30,7 +30,7 @@ QColor hostColour(int offset)
 
 bool isSerialColumn(const TColumnEh *column)
 {
-    return column && column->FieldName().compare(SerialField, Qt::CaseInsensitive) == 0;
+    return column && column->FieldName().compare(FrameColumns::SerialNO, Qt::CaseInsensitive) == 0;
 }
 
 // A caption as menus compare them: without accelerator marks and letter case.
@@ -234,7 +234,7 @@ void TBaseListFrame::DBGridEh1GetCellParams(TDBGridEh *, TColumnEh *Column, TFon
     }
     AFont.Color = Qt::black;
     if (FVerifyEnabled && open) {
-        const TField *state = ds->FindField(QStringLiteral("state"));
+        const TField *state = ds->FindField(FrameColumns::State);
         const int value = state ? state->AsInteger() : 1;
         if (value == 0 || (value >= 2 && value <= 5))
             AFont.Color = hostColour(SettingsBlockLayout::UnverifiedFontColour);
@@ -287,7 +287,7 @@ void TBaseListFrame::DBGridEh1DrawColumnCell(TDBGridEh *Sender, const QRect &Rec
         canvas->fillRect(r, canvas->brush());
         const QRect box = CheckBoxRect(r);
         bool canSelect = true;
-        if (MultiSelect() && OnCanSelect && Column->FieldName() == QLatin1String("_Select"))
+        if (MultiSelect() && OnCanSelect && Column->FieldName() == FrameColumns::Select)
             OnCanSelect(GetCurrentNodeID(), canSelect);
         if (canSelect) {
             FCellParams = TColCellParamsEh();

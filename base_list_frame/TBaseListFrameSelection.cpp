@@ -1,5 +1,6 @@
 // The frame's optional fixed columns (check boxes, serial numbers, verify state)
 // and the selection of node ids that the check boxes show.
+#include "base_list_frame/FrameColumns.h"
 #include "base_list_frame/FrameHandler.h"
 #include "base_list_frame/TBaseListFrame.h"
 #include "common/qvPubUtils.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-const QString SelectField = QStringLiteral("_Select");
-const QString SerialField = QStringLiteral("_SerialNO");
-const QString StateField = QStringLiteral("state");
 const QString ModifierField = QStringLiteral("VC_LLR");
 const QString VerifierField = QStringLiteral("VC_FHR");
 
@@ -27,7 +25,7 @@ bool isNull(const QVariant &id)
 
 bool isSelectColumn(const TColumnEh *column)
 {
-    return column && column->FieldName() == SelectField;  // exact, as the frame names it
+    return column && column->FieldName() == FrameColumns::Select;  // exact, as the frame names it
 }
 
 // Node ids of rows by position, from anything that reads values by position
@@ -110,9 +108,9 @@ void TBaseListFrame::SetMultiSelect(bool value)
     FSelectAnchor = -1;
     if (value) {
         FSelection = std::make_unique<TVariantList>();
-        TColumnEh *serial = ColumnByFieldName(SerialField, false);
+        TColumnEh *serial = ColumnByFieldName(FrameColumns::SerialNO, false);
         const int position = serial ? serial->Index() + 1 : 0;
-        TColumnEh *column = ColumnByFieldName(SelectField, true);
+        TColumnEh *column = ColumnByFieldName(FrameColumns::Select, true);
         ApplyColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=%1").arg(position));
         column->OnGetCellParams = FrameHandler<TBaseListFrame, &TBaseListFrame::SelectColumnGetCellParams>{this};
         DBGridEh1->OnTitleClick = FrameHandler<TBaseListFrame, &TBaseListFrame::DBGridEh1TitleClick>{this};
@@ -127,7 +125,7 @@ void TBaseListFrame::SetMultiSelect(bool value)
             DBGridEh1->OnTitleClick = nullptr;
         if (IsFrameHandler<&TBaseListFrame::DBGridEh1MouseDown>(DBGridEh1->OnMouseDown, this))
             DBGridEh1->OnMouseDown = nullptr;
-        if (TColumnEh *column = ColumnByFieldName(SelectField, false))
+        if (TColumnEh *column = ColumnByFieldName(FrameColumns::Select, false))
             DBGridEh1->Columns()->Remove(column);
         if (DBGridEh1->FrozenCols() > 0)
             DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
@@ -142,7 +140,7 @@ void TBaseListFrame::SetbShowSerialNO(bool value)
     FShowSerialNO = value;
     FSelectAnchor = -1;
     if (value) {
-        TColumnEh *column = ColumnByFieldName(SerialField, true);
+        TColumnEh *column = ColumnByFieldName(FrameColumns::SerialNO, true);
         ApplyColumnSpec(column, QStringLiteral("Width=30;Title=序号;Index=0"));
         column->SetMinWidth(30);
         column->SetMaxWidth(30);
@@ -154,7 +152,7 @@ void TBaseListFrame::SetbShowSerialNO(bool value)
         DBGridEh1->SetTitleButtons(false);
         DBGridEh1->OnTitleBtnClick = nullptr;
     } else {
-        if (TColumnEh *column = ColumnByFieldName(SerialField, false))
+        if (TColumnEh *column = ColumnByFieldName(FrameColumns::SerialNO, false))
             DBGridEh1->Columns()->Remove(column);
         if (DBGridEh1->FrozenCols() > 0)
             DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
@@ -170,13 +168,13 @@ void TBaseListFrame::SetVerifyEnabled(bool value)
         if (effective) {
             int position = 0;
             if (MultiSelect()) {
-                const TColumnEh *select = ColumnByFieldName(SelectField, false);
+                const TColumnEh *select = ColumnByFieldName(FrameColumns::Select, false);
                 position = select ? select->Index() + 1 : 0;
             } else if (FShowSerialNO) {
-                const TColumnEh *serial = ColumnByFieldName(SerialField, false);
+                const TColumnEh *serial = ColumnByFieldName(FrameColumns::SerialNO, false);
                 position = serial ? serial->Index() + 1 : 0;
             }
-            TColumnEh *state = ColumnByFieldName(StateField, true);
+            TColumnEh *state = ColumnByFieldName(FrameColumns::State, true);
             ApplyColumnSpec(state, QStringLiteral("Width=30;Title=状态;align=center;Index=%1").arg(position));
             state->SetKeyList(QStringLiteral("0,1,2,3,4,5").split(u','));
             state->SetPickList(QStringLiteral("未复核,复核,新增,修改,删除,作废").split(u','));
@@ -188,7 +186,7 @@ void TBaseListFrame::SetVerifyEnabled(bool value)
             }
             DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() + 1);
         } else {
-            for (const QString &field : {StateField, ModifierField, VerifierField})
+            for (const QString &field : {FrameColumns::State, ModifierField, VerifierField})
                 if (TColumnEh *column = ColumnByFieldName(field, false))
                     DBGridEh1->Columns()->Remove(column);
             if (DBGridEh1->FrozenCols() > 0)

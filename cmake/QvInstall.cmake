@@ -16,6 +16,11 @@ else()
 endif()
 file(RELATIVE_PATH QV_BIN_TO_PRIVATE_LIBDIR
     /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QV_INSTALL_PRIVATE_LIBDIR})
+# The program's own data (the font aliases), found from the programs' folder in the
+# build tree as in an installed one.
+set(QV_INSTALL_PKGDATADIR ${CMAKE_INSTALL_DATADIR}/${QV_PACKAGE_NAME})
+file(RELATIVE_PATH QV_BIN_TO_PKGDATADIR
+    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QV_INSTALL_PKGDATADIR})
 
 # qv_install_library(<target>): a shared library of the program, found by its
 # neighbours through $ORIGIN.

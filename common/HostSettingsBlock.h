@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // The host settings block (its layout in host/HostContract.h): named shared
-// memory that the host fills and the module only reads. Its mapping handle and view are the module's two
-// module-wide variables, null until the library's start-up maps the block.
+// memory that the host fills and the module only reads. Its mapping handle and
+// view are the module's two module-wide variables, null until the library's
+// start-up maps the block.
 namespace HostSettingsBlock {
 
 // Start-up: nothing when already mapped; otherwise opens the block `name`

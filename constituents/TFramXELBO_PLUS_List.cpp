@@ -212,6 +212,9 @@ void TFramXELBO_PLUS_List::LoadData(TDataSet *&)
     QString params;
     if (!FOnGetParams(params))
         return;
+    // Asked twice on purpose, the second time with its own answer: containers
+    // complete the query from the text they are handed, and the load goes on with
+    // what the second call leaves.
     FOnGetParams(params);
 
     const TXMLOperator query(params);

@@ -4,6 +4,7 @@
 // Run: build/bin/bench_find (uses the offscreen platform unless QT_QPA_PLATFORM is set).
 #include "base_list_frame/TBaseListFrame.h"
 #include "bench/common/SecurityRows.h"
+#include "bench/common/WidgetBenchMain.h"
 #include "dialogs/TSelectForm.h"
 #include "host/TCurrencyEdit.h"
 #include "host/TqvComboBoxValue.h"
@@ -149,11 +150,5 @@ BENCHMARK(BM_FindTenExactConditionsRemovingHalf)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -5,9 +5,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/grid/TDBGridEh.h"
 #include "bench/common/SecurityRows.h"
+#include "bench/common/WidgetBenchMain.h"
 #include "bench/grid/BenchReference.h"
 
-#include <QApplication>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -119,16 +119,11 @@ BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter({
         {"BM_PageLastPageRepaintAllTicked", "BM_QTableViewLastPageRepaintAllSelected"},
         {"BM_PageShiftRangeAllAndRepaint", "BM_QTableViewRangeSelectAllAndRepaint"},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int code = RunWidgetBenchmarks(argc, argv, &reporter);
     reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return code;
 }

@@ -24,11 +24,15 @@ TMenuItem::~TMenuItem()
 
 QList<TMenuItem *> TMenuItem::Items() const
 {
+    return m_subMenu ? ItemsOf(m_subMenu.data()) : QList<TMenuItem *>();
+}
+
+QList<TMenuItem *> TMenuItem::ItemsOf(const QWidget *menu)
+{
     QList<TMenuItem *> items;
-    if (m_subMenu)
-        for (QAction *a : m_subMenu->actions())
-            if (auto *item = qobject_cast<TMenuItem *>(a))
-                items.append(item);
+    for (QAction *a : menu->actions())
+        if (auto *item = qobject_cast<TMenuItem *>(a))
+            items.append(item);
     return items;
 }
 

@@ -25,6 +25,8 @@ public:
     // their owner), giving this item its submenu on the first.
     QList<TMenuItem *> Items() const;
     void Add(TMenuItem *item);
+    // The items among menu's actions, in menu order.
+    static QList<TMenuItem *> ItemsOf(const QWidget *menu);
 
     TAction *Action() const;
     void SetAction(TAction *action);  // not owned; nullptr unbinds

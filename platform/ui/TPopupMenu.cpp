@@ -16,11 +16,7 @@ TPopupMenu::TPopupMenu(QWidget *owner) : QMenu(owner)
 
 QList<TMenuItem *> TPopupMenu::Items() const
 {
-    QList<TMenuItem *> items;
-    for (QAction *a : actions())
-        if (auto *item = qobject_cast<TMenuItem *>(a))
-            items.append(item);
-    return items;
+    return TMenuItem::ItemsOf(this);
 }
 
 TMenuItem *TPopupMenu::DefaultItem() const

@@ -1,5 +1,6 @@
 #include "reference_host/app/DatabaseOptions.h"
 
+#include "reference_host/app/DateOption.h"
 #include "reference_host/services/EServiceError.h"
 
 #include <QDir>
@@ -9,17 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::optional<QDate> dateOption(const QCommandLineParser &parser, const QString &name)
-{
-    if (!parser.isSet(name))
-        return std::nullopt;
-    const QString text = parser.value(name);
-    const QDate value = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!value.isValid() || text.size() != 10)
-        throw std::runtime_error(QStringLiteral("--%1 takes a date written yyyy-MM-dd: %2").arg(name, text).toStdString());
-    return value;
-}
 
 // The books are no other local user's to read: the folder is the owner's alone,
 // whatever the umask.
@@ -66,8 +56,8 @@ DatabaseOptions DatabaseOptions::read(const QCommandLineParser &parser)
     if (options.demo && options.address.engine() != DatabaseAddress::Engine::PostgreSQL)
         throw std::runtime_error("--demo fills a PostgreSQL database; a new database file gets the demo data anyway");
     options.history = parser.isSet(QStringLiteral("history"));
-    options.from = dateOption(parser, QStringLiteral("from"));
-    options.to = dateOption(parser, QStringLiteral("to"));
+    options.from = DateOption(parser, QStringLiteral("from"));
+    options.to = DateOption(parser, QStringLiteral("to"));
     if (options.history && !parser.isSet(QStringLiteral("fund")))
         throw std::runtime_error("--history needs the account set: --fund ID");
     if (!options.history && (options.from || options.to))

@@ -1,5 +1,7 @@
 #include "reference_host/app/HostOptions.h"
 
+#include "reference_host/app/DateOption.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -57,12 +59,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments)
             throw std::runtime_error("--fund takes the account set's id, a whole number: " + parser.value(fund).toStdString());
         options.fund = parser.value(fund).toInt();
     }
-    if (parser.isSet(date)) {
-        const QDate value = QDate::fromString(parser.value(date), QStringLiteral("yyyy-MM-dd"));
-        if (!value.isValid() || parser.value(date).size() != 10)
-            throw std::runtime_error("--date takes a date written yyyy-MM-dd: " + parser.value(date).toStdString());
-        options.date = value;
-    }
+    options.date = DateOption(parser, QStringLiteral("date"));
     options.screenshotFile = parser.value(screenshot);
     if (parser.isSet(screenshot) && options.screenshotFile.isEmpty())
         throw std::runtime_error("--screenshot needs a file name");

@@ -1,5 +1,6 @@
 #include "reference_host/app/HostSession.h"
 
+#include "reference_host/app/ConstituentPage.h"
 #include "reference_host/app/HostBlock.h"
 #include "reference_host/app/HostColours.h"
 #include "reference_host/app/HostWindow.h"
@@ -25,7 +26,6 @@
 #include <QEventLoop>
 #include <QPixmap>
 #include <QStandardPaths>
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -143,8 +143,7 @@ int HostSession::saveScreenshot()
                      &QEventLoop::quit);
     idle.exec();
     int code = 0;
-    const QList<QObject *> parts = m_window->findChildren<QObject *>();
-    if (std::none_of(parts.begin(), parts.end(), [](QObject *o) { return o->inherits("TFramXELBO_PLUS_List"); })) {
+    if (!ConstituentPage(m_window)) {
         fprintf(stderr, "qvhost: the constituent page did not load\n");
         code = 1;
     }

@@ -73,7 +73,7 @@ void ProvideFontAliases()
     if (qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
         return;
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QFileInfo aliases(QFileInfo(program).dir(), QStringLiteral("../share/qvxelbo-plus/fonts.conf"));
+    const QFileInfo aliases(QFileInfo(program).dir(), QStringLiteral(QV_FONT_ALIASES));
     if (aliases.isFile())
         qputenv("FONTCONFIG_FILE", QFile::encodeName(aliases.absoluteFilePath()));
 #endif

@@ -1,6 +1,7 @@
 #include "reference_host/app/WorkbookRun.h"
 
 #include "reference_host/app/ConsolePrompter.h"
+#include "reference_host/app/ConstituentPage.h"
 
 #include "platform/ui/TAction.h"
 
@@ -14,10 +15,7 @@ namespace WorkbookRun {
 int Run(QWidget *window, const HostOptions &options, ConsolePrompter &console)
 {
     const bool exporting = !options.exportFile.isEmpty();
-    QObject *page = nullptr;
-    for (QObject *part : window->findChildren<QObject *>())
-        if (part->inherits("TFramXELBO_PLUS_List"))
-            page = part;
+    QObject *page = ConstituentPage(window);
     auto *action = page ? qobject_cast<TAction *>(page->property(exporting ? "acExcel" : "acImport").value<QObject *>())
                         : nullptr;
     if (!action) {

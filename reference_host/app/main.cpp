@@ -14,7 +14,7 @@
 int main(int argc, char **argv)
 {
     HostApplication::setApplicationName(QStringLiteral("qvhost"));
-    HostApplication::setApplicationVersion(QStringLiteral("1.0"));
+    HostApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     // Read before the application exists: help and bad options need no display,
     // and a screenshot is taken offscreen.
     QStringList arguments;
