@@ -30,8 +30,9 @@ namespace Ui { class TFrmXELBO_PLUS; }
 //   set with that decimal id; a set the signed-in user may not see is not
 //   chosen. Before the page exists this only sets the picker, and the page's
 //   first load uses it.
-// - date: SetAdjustmentDate(d) sets the picker and, once the page exists, reloads
-//   it with that date. Before show() it is just the date the first load uses.
+// - date: the picker "dtpTzrq", which a host finds by name (qvhost sets it before
+//   show(): the date the first load uses). Inside the module SetAdjustmentDate(d)
+//   sets it and, once the page exists, reloads the page with that date.
 //
 // The components of the design are private; they are children under their design
 // names ("dtpTzrq", "btnExcel", ...), which is how a host reaches one by name.
