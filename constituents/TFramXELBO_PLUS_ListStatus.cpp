@@ -20,7 +20,7 @@ void TFramXELBO_PLUS_List::ShowStatus(TSide &side)
         return;
     }
     const int shown = dataSet->RecordCount();
-    const int loaded = dataSet->Recordset()->Clone()->RecordCount();
+    const int loaded = dataSet->Recordset()->storedRowCount();
     QString text = QStringLiteral("显示 %1 行，共 %2 行；已勾选 %3 行").arg(shown).arg(loaded).arg(side.Keys.size());
     if (shown < loaded && !side.Keys.isEmpty()) {
         // Ticks are kept by key, so a tick can outlive its row's leaving the view.

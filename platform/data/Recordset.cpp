@@ -305,6 +305,11 @@ int Recordset::RecordCount() const
     return m_view->count();
 }
 
+int Recordset::storedRowCount() const
+{
+    return m_storage->rowCount - m_storage->deletedRows;
+}
+
 QVariant Recordset::valueAt(int position, int fieldIndex) const
 {
     const TBookmark row = bookmarkAt(position);

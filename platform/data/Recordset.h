@@ -54,6 +54,9 @@ public:
 
     // Visible rows
     int RecordCount() const;  // O(1)
+    // Rows of the shared storage that are not deleted, whatever this view's
+    // Filter: what every clone holds. O(1).
+    int storedRowCount() const;
     // Value of a visible row by 0-based position in sort order, without moving the cursor.
     QVariant valueAt(int position, int fieldIndex) const;
     TBookmark bookmarkAt(int position) const;

@@ -546,6 +546,7 @@ void tst_Recordset::deletionSeenByEveryClone()
     QCOMPARE(currentId(*filtered), 2);  // the last gave way to the previous
     sorted->Delete();                   // id 2, through a clone
     QVERIFY(filtered->IsBOF() && filtered->IsEOF());
+    QCOMPARE(filtered->storedRowCount(), 5);  // what every clone holds, whatever its filter
     QCOMPARE(rs->RecordCount(), 5);
     QCOMPARE(visibleIds(*rs), (Ids{3, 5, 6, 7, 8}));
 }
