@@ -230,6 +230,18 @@ QJsonArray rewrittenSheet()
             QJsonArray{2, 1, QStringLiteral("深圳")}, QJsonArray{2, 2, QStringLiteral("000001")}};
 }
 
+QString openError(const QString &path)
+{
+    ExcelApplication excel;
+    try {
+        Workbook &book = excel.WorkBooks().Open(path);
+        book.WorkSheets(1).Cells(1, 1).Text();
+    } catch (const EWorkbookError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 QString copyInto(const QTemporaryDir &dir, const QString &source)
 {
     const QString path = dir.filePath(QFileInfo(source).fileName());

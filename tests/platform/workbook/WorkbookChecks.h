@@ -27,6 +27,9 @@ void rewriteFirstSheet(const QString &path);
 // The cells rewriteFirstSheet leaves, as readWith gives them.
 QJsonArray rewrittenSheet();
 
+// Why opening path and reading its first cell fails; empty when it does not.
+QString openError(const QString &path);
+
 // A writable copy of source in dir; empty when it could not be made.
 QString copyInto(const QTemporaryDir &dir, const QString &source);
 

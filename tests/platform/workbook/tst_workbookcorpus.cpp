@@ -80,18 +80,6 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString openError(const QString &path)
-{
-    ExcelApplication excel;
-    try {
-        Workbook &book = excel.WorkBooks().Open(path);
-        book.WorkSheets(1).Cells(1, 1).Text();
-    } catch (const EWorkbookError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 }  // namespace
 
 class tst_WorkbookCorpus : public QObject {
@@ -288,7 +276,7 @@ void tst_WorkbookCorpus::brokenFiles()
 {
     QFETCH(QString, file);
     QFETCH(QString, messagePart);
-    const QString message = openError(m_workbooks + QStringLiteral("/malformed/") + file);
+    const QString message = WorkbookChecks::openError(m_workbooks + QStringLiteral("/malformed/") + file);
     QVERIFY2(message.contains(messagePart), qPrintable(message));
     QVERIFY2(message.contains(file), qPrintable(message));
 }

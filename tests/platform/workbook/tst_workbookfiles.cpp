@@ -37,18 +37,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QString openError(const QString &path)
-{
-    ExcelApplication excel;
-    try {
-        Workbook &book = excel.WorkBooks().Open(path);
-        book.WorkSheets(1).Cells(1, 1).Text();
-    } catch (const EWorkbookError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // Our own small workbook of both kinds, with a text at (1, 4) to recognise it by.
 QString ownWorkbook(const QTemporaryDir &dir, const QString &name)
 {
@@ -220,7 +208,7 @@ void tst_WorkbookFiles::brokenFiles()
     const QString path = dir.filePath(name);
     if (!bytes.isEmpty())
         writeFile(path, bytes);
-    const QString message = openError(path);
+    const QString message = WorkbookChecks::openError(path);
     QVERIFY2(message.contains(messagePart), qPrintable(message));
     QVERIFY2(message.contains(name), qPrintable(message));
 }
@@ -278,7 +266,7 @@ void tst_WorkbookFiles::contentDecidesNotExtension()
     for (const Case &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         writeFile(path, c.bytes);
-        const QString message = openError(path);
+        const QString message = WorkbookChecks::openError(path);
         QVERIFY2(message.contains(QString::fromUtf8(c.part)), qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + message));
     }
 }
@@ -334,7 +322,7 @@ void tst_WorkbookFiles::sheetXmlAsOtherProgramsWriteIt()
     const QString path = ownWorkbook(dir, QStringLiteral("part.xlsx"));
     QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", sheet));
     if (a1.isNull()) {
-        const QString message = openError(path);
+        const QString message = WorkbookChecks::openError(path);
         QVERIFY2(message.contains(QStringLiteral("XML 错误")) && message.contains(QStringLiteral("Sheet1")), qPrintable(message));
         return;
     }
@@ -354,7 +342,7 @@ void tst_WorkbookFiles::zipBombIsRefused()
     QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", huge));
     huge.clear();
     QVERIFY(QFileInfo(path).size() < (4 << 20));
-    const QString message = openError(path);
+    const QString message = WorkbookChecks::openError(path);
     QVERIFY2(message.contains(QStringLiteral("压缩炸弹")), qPrintable(message));
 }
 
@@ -374,7 +362,7 @@ void tst_WorkbookFiles::formattedBlanksAreBounded()
     sheet += "</sheetData></worksheet>";
     QVERIFY(replacePart(path, "xl/worksheets/sheet1.xml", sheet));
     QVERIFY(QFileInfo(path).size() < 200000);
-    const QString message = openError(path);
+    const QString message = WorkbookChecks::openError(path);
     QVERIFY2(message.contains(QStringLiteral("2000000")), qPrintable(message));
 }
 
